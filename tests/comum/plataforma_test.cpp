@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "comum/plataforma_arquivos.hpp"
@@ -13,6 +18,7 @@
 #include "comum/plataforma_pastas.hpp"
 #include "suporte/arquivos_teste.hpp"
 #include "suporte/banco_teste.hpp"
+#include "suporte/outro_usuario.hpp"
 
 namespace cds {
 namespace {
@@ -97,6 +103,114 @@ TEST(PastaDeConfiguracaoDoUsuario, XdgConfigHomeOuAPastaConfigDaCasa) {
     }
 }
 
+TEST(PastaDeDadosDoUsuario, XdgDataHomeOuAPastaLocalShareDaCasa) {
+    struct Caso {
+        const char* descricao;
+        std::optional<std::string> xdg;
+        std::optional<std::string> casa;
+        std::string esperada;
+    };
+    const Caso casos[] = {
+        {"XDG_DATA_HOME absoluta", "/srv/dados", "/home/ana", "/srv/dados"},
+        {"XDG_DATA_HOME ausente", std::nullopt, "/home/ana", "/home/ana/.local/share"},
+        {"XDG_DATA_HOME vazia", "", "/home/ana", "/home/ana/.local/share"},
+        {"XDG_DATA_HOME relativa", "dados", "/home/ana", "/home/ana/.local/share"},
+        {"sem XDG_DATA_HOME nem HOME", std::nullopt, std::nullopt, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        const VariavelDoAmbiente xdg("XDG_DATA_HOME", c.xdg);
+        const VariavelDoAmbiente casa("HOME", c.casa);
+        EXPECT_EQ(pastaDeDadosDoUsuario(), fs::path(c.esperada));
+    }
+}
+
+// A umask for one scope, put back after.
+class Umask {
+  public:
+    explicit Umask(mode_t valor) : anterior(::umask(valor)) {}
+    ~Umask() { ::umask(anterior); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+  private:
+    mode_t anterior;
+};
+
+constexpr fs::perms kSoDoDono = fs::perms::owner_read | fs::perms::owner_write;
+
+// The folders made are their owner's alone whatever the umask; those already there keep their
+// modes.
+TEST(CriaPastasPrivadas, NovasSoDoDonoEAsQueJaHaviaComoEstavam) {
+    teste::PastaTemporaria base;
+    fs::create_directory(base / "existente");
+    fs::permissions(base / "existente", fs::perms(0755));
+    for (const mode_t umask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(umask);
+        const fs::path nova = base / "existente" / ("nova" + std::to_string(umask));
+        {
+            const Umask guarda(umask);
+            EXPECT_FALSE(criaPastasPrivadas(nova / "saida" / "arquivosXML"));
+            // Made already: nothing to do, and no error.
+            EXPECT_FALSE(criaPastasPrivadas(nova / "saida" / "arquivosXML/"));
+        }
+        for (const fs::path& p : {nova, nova / "saida", nova / "saida" / "arquivosXML"})
+            EXPECT_EQ(fs::status(p).permissions(), fs::perms::owner_all) << p;
+        EXPECT_EQ(fs::status(base / "existente").permissions(), fs::perms(0755));
+    }
+    teste::escreveArquivo(base / "arquivo", "");
+    EXPECT_EQ(criaPastasPrivadas(base / "arquivo" / "arquivosXML"), std::errc::not_a_directory);
+}
+
+// Who else may change what a folder holds: the owner, and write permission for the group or
+// for everyone without the sticky bit.
+TEST(AcessoDaPasta, DonoEPermissoes) {
+    struct Caso {
+        fs::perms modo;
+        bool aberta;
+    };
+    const Caso casos[] = {
+        {fs::perms(0700), false},  {fs::perms(0755), false},  {fs::perms(0555), false},
+        {fs::perms(0770), true},   {fs::perms(0777), true},   {fs::perms(0703), true},
+        {fs::perms(01777), false}, {fs::perms(01770), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.modo));
+        teste::PastaTemporaria pasta;
+        fs::permissions(pasta.caminho(), c.modo);
+        std::error_code erro;
+        const std::optional<AcessoDaPasta> acesso = acessoDaPasta(pasta.caminho(), erro);
+        ASSERT_TRUE(acesso) << erro.message();
+        EXPECT_FALSE(acesso->deOutroUsuario);
+        EXPECT_EQ(acesso->abertaAOutros, c.aberta);
+        EXPECT_EQ(acesso->dono, acesso->usuario);
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(c.modo));
+        EXPECT_EQ(acesso->permissoes, octal);
+    }
+    teste::PastaTemporaria base;
+    std::error_code erro;
+    EXPECT_FALSE(acessoDaPasta(base / "nao-existe", erro));
+    EXPECT_EQ(erro, std::errc::no_such_file_or_directory);
+    teste::escreveArquivo(base / "arquivo", "");
+    EXPECT_FALSE(acessoDaPasta(base / "arquivo", erro));
+    EXPECT_EQ(erro, std::errc::not_a_directory);
+}
+
+TEST(AcessoDaPasta, PastaDeOutroUsuario) {
+    const teste::OutroUsuario outro;
+    if (!outro.criado()) GTEST_SKIP() << outro.motivo();
+    teste::PastaTemporaria pasta;
+    outro.daPosse(pasta.caminho());
+    std::error_code erro;
+    const std::optional<AcessoDaPasta> acesso = acessoDaPasta(pasta.caminho(), erro);
+    ASSERT_TRUE(acesso) << erro.message();
+    EXPECT_TRUE(acesso->deOutroUsuario);
+    EXPECT_FALSE(acesso->abertaAOutros);
+    EXPECT_EQ(acesso->dono, outro.nome());
+    EXPECT_EQ(acesso->usuario, "root");
+}
+
 TEST(PastaDoExecutavel, EAPastaDesteTesteDeOndeQuerQueEleRode) {
     // Started from elsewhere, so that the folder it was started from does not pass for it.
     teste::PastaTemporaria outra;
@@ -146,6 +260,49 @@ TEST(RenomeiaArquivo, SubstituiOuNaoConformePedido) {
     }
 }
 
+// A record renamed over its name replaces a file there, never a link: the link and what it
+// leads to stay, and so does the new file, for the caller to remove.
+TEST(RenomeiaArquivo, SubstituiSeNaoForLink) {
+    struct Caso {
+        const char* descricao;
+        // What stands at the target's name before.
+        std::function<void(const fs::path& para, const fs::path& alvo)> prepara;
+        bool eraLink;
+    };
+    const Caso casos[] = {
+        {"nome livre", [](const fs::path&, const fs::path&) {}, false},
+        {"arquivo",
+         [](const fs::path& para, const fs::path&) { teste::escreveArquivo(para, "antigo"); },
+         false},
+        {"link para um arquivo",
+         [](const fs::path& para, const fs::path& alvo) { fs::create_symlink(alvo, para); }, true},
+        {"link que não leva a nada",
+         [](const fs::path& para, const fs::path& alvo) {
+             fs::create_symlink(alvo.parent_path() / "nada", para);
+         },
+         true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        teste::PastaTemporaria pasta;
+        const fs::path de = pasta / "novo", para = pasta / "final", alvo = pasta / "alvo";
+        teste::escreveArquivo(de, "novo");
+        teste::escreveArquivo(alvo, "alvo");
+        c.prepara(para, alvo);
+
+        bool eraLink = !c.eraLink;
+        const std::error_code erro = substituiArquivoSeNaoForLink(de, para, eraLink);
+
+        EXPECT_EQ(eraLink, c.eraLink);
+        EXPECT_EQ(static_cast<bool>(erro), c.eraLink) << erro.message();
+        EXPECT_EQ(fs::is_symlink(para), c.eraLink);
+        EXPECT_EQ(fs::exists(de), c.eraLink);
+        EXPECT_EQ(teste::leArquivo(c.eraLink ? de : para), "novo");
+        EXPECT_EQ(teste::leArquivo(alvo), "alvo");
+        EXPECT_FALSE(fs::exists(pasta / "nada"));
+    }
+}
+
 TEST(RenomeiaArquivo, OrigemAusenteEUmErro) {
     teste::PastaTemporaria pasta;
     std::error_code erro;
@@ -168,6 +325,31 @@ TEST(ArquivoAberto, CriaNovoRecusaUmNomeTomado) {
     arquivo = ArquivoAberto::criaNovo(pasta / "faltando" / "novo", erro);
     EXPECT_EQ(erro, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(arquivo.aberto());
+}
+
+// Every file the program creates is its owner's alone whatever the umask, and is new: the
+// files beside another are hidden, named after it, and never the same twice.
+TEST(ArquivoAberto, NovoSoDoDonoEAoLadoComNomeNovo) {
+    teste::PastaTemporaria pasta;
+    const Umask guarda(0);
+    std::error_code erro;
+    ArquivoAberto novo = ArquivoAberto::criaNovo(pasta / "novo", erro);
+    ASSERT_FALSE(erro) << erro.message();
+    EXPECT_EQ(fs::status(pasta / "novo").permissions(), kSoDoDono);
+
+    std::set<std::string> nomes;
+    const std::string comeco = ".FichaVacinacao_1.esus.xml." + std::to_string(::getpid()) + "-";
+    for (int i = 0; i < 3; ++i) {
+        fs::path criado;
+        ArquivoAberto aoLado = criaArquivoAoLado(pasta / "FichaVacinacao_1.esus.xml", criado, erro);
+        ASSERT_FALSE(erro) << erro.message();
+        EXPECT_TRUE(aoLado.aberto());
+        EXPECT_EQ(criado.parent_path(), pasta.caminho());
+        EXPECT_TRUE(criado.filename().string().starts_with(comeco)) << criado;
+        EXPECT_EQ(fs::status(criado).permissions(), kSoDoDono);
+        nomes.insert(criado.filename().string());
+    }
+    EXPECT_EQ(nomes.size(), 3u);
 }
 
 TEST(ArquivoAberto, GravaSincronizaEFecha) {
