@@ -1,9 +1,12 @@
 #include "fichas/gerador.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "comum/cancelamento.hpp"
 #include "comum/datahora.hpp"
@@ -24,24 +27,66 @@ constexpr std::string_view kExtensao = ".esus.xml";
 // one file); another record finding the path taken gets "<name>_2.esus.xml", "_3", ..., the
 // first free one. Only the names taken are kept, each with its record: walking a name's
 // suffixes finds a record's own name before any free one.
+//
+// A kind may be a million records, so a name and its record are kept as a 64-bit hash each in
+// an open table: some 24 bytes a name, where a table of their texts took some 140 (140 MiB for
+// a million). Two names of one hash (about once in 10^7 kinds of a million records) only cost
+// the later record a needless "_2", its file still its own; two records of one hash under one
+// name (about once in 10^19) would share a file, which the packing refuses.
 class ArquivosDoTipo {
   public:
     std::string caminho(const Execucao& ex, const IdentidadeRegistro& id, std::string nome) {
         std::string dono = std::string(apara(id.unidade));
         dono += '\0';
         dono += id.numero;
+        const std::uint64_t donoHash = hash(dono);
         std::string base = nome;
         if (base.ends_with(kExtensao)) base.resize(base.size() - kExtensao.size());
         for (int n = 2;; ++n) {
-            const auto [onde, novo] = tomados.try_emplace(nome, dono);
-            if (novo || onde->second == dono) return ex.caminhoArquivo(nome);
+            if (toma(hash(nome), donoHash)) return ex.caminhoArquivo(nome);
             nome = base + "_" + std::to_string(n) + std::string(kExtensao);
         }
     }
 
   private:
-    // File name -> unit and number of the record that has it.
-    std::unordered_map<std::string, std::string> tomados;
+    struct Nome {
+        std::uint64_t nome = 0;  // 0: a free slot
+        std::uint64_t dono = 0;
+    };
+
+    static std::uint64_t hash(std::string_view texto) {
+        const std::uint64_t h = std::hash<std::string_view>{}(texto);
+        return h == 0 ? 1 : h;
+    }
+
+    // Whether the name is free (it is taken now) or already the record's.
+    bool toma(std::uint64_t nome, std::uint64_t dono) {
+        if ((ocupados + 1) * 10 > nomes.size() * 7) cresce();
+        Nome& lugar = procura(nomes, nome);
+        if (lugar.nome == 0) {
+            lugar = {nome, dono};
+            ++ocupados;
+            return true;
+        }
+        return lugar.dono == dono;
+    }
+
+    // The name's slot, or the free one where it would go.
+    static Nome& procura(std::vector<Nome>& tabela, std::uint64_t nome) {
+        const std::size_t mascara = tabela.size() - 1;
+        for (std::size_t i = nome & mascara;; i = (i + 1) & mascara)
+            if (tabela[i].nome == 0 || tabela[i].nome == nome) return tabela[i];
+    }
+
+    void cresce() {
+        std::vector<Nome> maior(nomes.empty() ? 1024 : nomes.size() * 2);
+        for (const Nome& n : nomes)
+            if (n.nome != 0) procura(maior, n.nome) = n;
+        nomes.swap(maior);
+    }
+
+    std::vector<Nome> nomes;
+    std::size_t ocupados = 0;
 };
 
 // The record a text the connection could not read belongs to: a look-up's row carries its

@@ -1,12 +1,46 @@
 #include "fichas/lista_arquivos.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <limits>
-#include <stdexcept>
+#include <system_error>
 #include <utility>
 
+#include "comum/erro.hpp"
+#include "comum/plataforma_arquivos.hpp"
+
 namespace cds {
+namespace {
+
+// An entry: its kind in a byte, the path's length in four, then the path.
+constexpr std::size_t kCabecalho = 5;
+constexpr std::size_t kBuffer = 64 * 1024;
+
+bool posiciona(std::FILE* f, std::uint64_t posicao) {
+#ifdef _WIN32
+    return _fseeki64(f, static_cast<long long>(posicao), SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(posicao), SEEK_SET) == 0;
+#endif
+}
+
+}  // namespace
+
+ListaDeArquivos::const_iterator::const_iterator(const ListaDeArquivos* lista, std::size_t i)
+    : lista(lista), i(i) {
+    if (i < lista->quantos) le();
+}
+
+void ListaDeArquivos::const_iterator::le() {
+    proxima = lista->le(posicao, atual);
+}
+
+ListaDeArquivos::const_iterator& ListaDeArquivos::const_iterator::operator++() {
+    ++i;
+    posicao = proxima;
+    if (i < lista->quantos) le();
+    return *this;
+}
 
 ListaDeArquivos::ListaDeArquivos(std::initializer_list<ArquivoGerado> arquivos) {
     for (const ArquivoGerado& a : arquivos) push_back(a);
@@ -16,25 +50,26 @@ ListaDeArquivos::ListaDeArquivos(const std::vector<ArquivoGerado>& arquivos) {
     for (const ArquivoGerado& a : arquivos) push_back(a);
 }
 
-ListaDeArquivos::ListaDeArquivos(ListaDeArquivos&& outra) noexcept {
-    *this = std::move(outra);
-}
+ListaDeArquivos::ListaDeArquivos(ListaDeArquivos&& outra) noexcept
+    : arquivo(std::move(outra.arquivo)),
+      pasta(std::move(outra.pasta)),
+      quantos(std::exchange(outra.quantos, 0)),
+      tamanho(std::exchange(outra.tamanho, 0)),
+      lendo(std::exchange(outra.lendo, false)) {}
 
 ListaDeArquivos& ListaDeArquivos::operator=(ListaDeArquivos&& outra) noexcept {
     if (this != &outra) {
-        pastas = std::move(outra.pastas);
-        pecas = std::move(outra.pecas);
-        blocos = std::move(outra.blocos);
-        entradas = std::move(outra.entradas);
-        tamanhoDoBloco = std::exchange(outra.tamanhoDoBloco, 0);
-        livreNoBloco = std::exchange(outra.livreNoBloco, 0);
-        outra.clear();
+        arquivo = std::move(outra.arquivo);
+        pasta = std::move(outra.pasta);
+        quantos = std::exchange(outra.quantos, 0);
+        tamanho = std::exchange(outra.tamanho, 0);
+        lendo = std::exchange(outra.lendo, false);
     }
     return *this;
 }
 
 ListaDeArquivos::ListaDeArquivos(const ListaDeArquivos& outra) {
-    for (std::size_t i = 0; i < outra.size(); ++i) push_back(outra[i]);
+    for (const ArquivoGerado& a : outra) push_back(a);
 }
 
 ListaDeArquivos& ListaDeArquivos::operator=(const ListaDeArquivos& outra) {
@@ -45,117 +80,78 @@ ListaDeArquivos& ListaDeArquivos::operator=(const ListaDeArquivos& outra) {
     return *this;
 }
 
-char* ListaDeArquivos::reserva(std::size_t tamanho) {
-    if (tamanho > livreNoBloco) {
-        // A name longer than a block has a block of its own.
-        const std::size_t bloco = std::max(tamanho, kBloco);
-        blocos.push_back(std::make_unique<char[]>(bloco));
-        tamanhoDoBloco = bloco;
-        livreNoBloco = bloco;
-    }
-    char* onde = blocos.back().get() + (tamanhoDoBloco - livreNoBloco);
-    livreNoBloco -= tamanho;
-    return onde;
+ListaDeArquivos::~ListaDeArquivos() = default;
+
+void ListaDeArquivos::falhou(const char* oQue) const {
+    const int motivo = errno;
+    throw ErroArquivo("Não foi possível " + std::string(oQue) +
+                      " a lista dos arquivos gravados no arquivo temporário em " +
+                      pasta.string() + ": " + motivoDoSistema(motivo));
 }
 
-std::uint8_t ListaDeArquivos::lugarDaPeca(std::string_view texto, std::uint8_t ultima) {
-    if (texto.empty() || texto.size() > kMaiorPeca) return kSemPeca;
-    // The piece of the last entry, almost always; otherwise one of the few others.
-    if (ultima != kSemPeca && pecas[ultima] == texto) return ultima;
-    const auto onde = std::find(pecas.begin(), pecas.end(), texto);
-    if (onde != pecas.end()) return static_cast<std::uint8_t>(onde - pecas.begin());
-    if (pecas.size() >= kSemPeca) return kSemPeca;
-    pecas.emplace_back(texto);
-    return static_cast<std::uint8_t>(pecas.size() - 1);
-}
-
-void ListaDeArquivos::push_back(const ArquivoGerado& arquivo) {
-    const std::string_view caminho = arquivo.caminho;
-    const std::size_t corte = caminho.find_last_of("/\\");
-    const std::size_t inicioDoNome = corte == std::string_view::npos ? 0 : corte + 1;
-    const std::string_view pasta = caminho.substr(0, inicioDoNome);
-    std::string_view nomeDoArquivo = caminho.substr(inicioDoNome);
-
-    // The folder of the last entry, almost always; otherwise one of the few others.
-    std::size_t indice = pastas.size();
-    if (!entradas.empty() && pastas[entradas.back().pasta] == pasta) {
-        indice = entradas.back().pasta;
-    } else {
-        indice = static_cast<std::size_t>(std::find(pastas.begin(), pastas.end(), pasta) -
-                                          pastas.begin());
-        if (indice == pastas.size()) {
-            if (pastas.size() > std::numeric_limits<std::uint16_t>::max())
-                throw std::length_error("pastas demais na lista de arquivos");
-            pastas.emplace_back(pasta);
-        }
+void ListaDeArquivos::push_back(const ArquivoGerado& gerado) {
+    if (!arquivo) {
+        std::error_code erro;
+        arquivo.reset(fluxoTemporario("exportador-cds-lista", pasta, erro));
+        if (!arquivo)
+            throw ErroArquivo("Não foi possível criar um arquivo temporário " +
+                              (pasta.empty() ? std::string("na pasta temporária do sistema")
+                                             : "em " + pasta.string()) +
+                              " para a lista dos arquivos gravados: " + motivoDoSistema(erro));
+        std::setvbuf(arquivo.get(), nullptr, _IOFBF, kBuffer);
     }
-
-    const std::size_t digito =
-        std::min(nomeDoArquivo.find_first_of("0123456789"), nomeDoArquivo.size());
-    const std::size_t ponto = std::min(nomeDoArquivo.find('.', digito), nomeDoArquivo.size());
-    const bool primeira = entradas.empty();
-    const std::uint8_t inicio =
-        lugarDaPeca(nomeDoArquivo.substr(0, digito), primeira ? kSemPeca : entradas.back().inicio);
-    const std::uint8_t fim =
-        lugarDaPeca(nomeDoArquivo.substr(ponto), primeira ? kSemPeca : entradas.back().fim);
-    if (fim != kSemPeca) nomeDoArquivo.remove_suffix(nomeDoArquivo.size() - ponto);
-    if (inicio != kSemPeca) nomeDoArquivo.remove_prefix(digito);
-    if (nomeDoArquivo.size() >= (std::size_t{1} << 24))
-        throw std::length_error("nome de arquivo longo demais");
-
-    char* onde = reserva(nomeDoArquivo.size());
-    std::memcpy(onde, nomeDoArquivo.data(), nomeDoArquivo.size());
-    Entrada entrada{};
-    entrada.meio = onde;
-    entrada.tamanho = static_cast<std::uint32_t>(nomeDoArquivo.size());
-    entrada.tipo = static_cast<std::uint32_t>(arquivo.tipo);
-    entrada.pasta = static_cast<std::uint16_t>(indice);
-    entrada.inicio = inicio;
-    entrada.fim = fim;
-    entradas.push_back(entrada);
+    std::FILE* f = arquivo.get();
+    if (lendo) {
+        if (!posiciona(f, tamanho)) falhou("gravar");
+        lendo = false;
+    }
+    const auto comprimento = static_cast<std::uint32_t>(gerado.caminho.size());
+    unsigned char cabecalho[kCabecalho] = {
+        static_cast<unsigned char>(gerado.tipo),
+        static_cast<unsigned char>(comprimento), static_cast<unsigned char>(comprimento >> 8),
+        static_cast<unsigned char>(comprimento >> 16), static_cast<unsigned char>(comprimento >> 24)};
+    if (std::fwrite(cabecalho, 1, kCabecalho, f) != kCabecalho ||
+        (comprimento != 0 &&
+         std::fwrite(gerado.caminho.data(), 1, comprimento, f) != comprimento))
+        falhou("gravar");
+    tamanho += kCabecalho + comprimento;
+    ++quantos;
 }
 
 void ListaDeArquivos::clear() {
-    pastas.clear();
-    pecas.clear();
-    blocos.clear();
-    tamanhoDoBloco = 0;
-    livreNoBloco = 0;
-    entradas.clear();
+    arquivo.reset();
+    quantos = 0;
+    tamanho = 0;
+    lendo = false;
 }
 
-std::string ListaDeArquivos::nome(std::size_t i) const {
-    const Entrada& e = entradas[i];
-    const std::string_view pedacos[] = {peca(e.inicio), meio(e), peca(e.fim)};
-    std::string texto;
-    texto.reserve(pedacos[0].size() + pedacos[1].size() + pedacos[2].size());
-    for (const std::string_view p : pedacos) texto += p;
-    return texto;
-}
-
-std::string ListaDeArquivos::caminho(std::size_t i) const {
-    return pastas[entradas[i].pasta] + nome(i);
+std::uint64_t ListaDeArquivos::le(std::uint64_t posicao, ArquivoGerado& gerado) const {
+    std::FILE* f = arquivo.get();
+    // Switching from writing to reading goes through a seek, as the C stream requires.
+    if (!posiciona(f, posicao)) falhou("ler");
+    lendo = true;
+    unsigned char cabecalho[kCabecalho];
+    if (std::fread(cabecalho, 1, kCabecalho, f) != kCabecalho) falhou("ler");
+    const std::uint32_t comprimento = cabecalho[1] | (std::uint32_t{cabecalho[2]} << 8) |
+                                      (std::uint32_t{cabecalho[3]} << 16) |
+                                      (std::uint32_t{cabecalho[4]} << 24);
+    gerado.tipo = static_cast<TipoFicha>(cabecalho[0]);
+    gerado.caminho.resize(comprimento);
+    if (comprimento != 0 && std::fread(gerado.caminho.data(), 1, comprimento, f) != comprimento)
+        falhou("ler");
+    return posicao + kCabecalho + comprimento;
 }
 
 std::vector<ArquivoGerado> ListaDeArquivos::comoVetor() const {
-    std::vector<ArquivoGerado> vetor;
-    vetor.reserve(size());
-    for (std::size_t i = 0; i < size(); ++i) vetor.push_back((*this)[i]);
-    return vetor;
+    return {begin(), end()};
 }
 
 bool operator==(const ListaDeArquivos& a, const ListaDeArquivos& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a.tipo(i) != b.tipo(i) || a.caminho(i) != b.caminho(i)) return false;
-    return true;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 bool operator==(const ListaDeArquivos& a, const std::vector<ArquivoGerado>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a.tipo(i) != b[i].tipo || a.caminho(i) != b[i].caminho) return false;
-    return true;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 }  // namespace cds

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "comum/tipo_ficha.hpp"
@@ -23,12 +23,12 @@ struct ArquivoGerado {
 };
 
 // ListaArquivos: the files a run wrote, in the order written, a file saved again listed again.
-// A month holds hundreds of thousands of them, all in one or two folders and named alike
-// ("FichaVacinacao_123.esus.xml"), so each path is kept as its folder and the start and end of
-// its name, each kept once for the list, and the middle of its name, in blocks of text: some
-// 25 bytes a file instead of some 150. A month's 355,550 files take some 9 MiB here, where a
-// vector of ArquivoGerado took 84 MiB at its peak, on a run whose whole peak is some 105 MiB.
-// An entry is read back as an ArquivoGerado, by value.
+// A large municipality's month is millions of files and nothing in the run reads the list back
+// before it ends, so the list lives in a nameless file of the system's temporary folder, each
+// entry its kind, its length and its path: memory stays the same whatever the month's size,
+// where even names cut in shared pieces took some 25 bytes a file (87 MiB at 3.5 million
+// files). The file is made with the first entry; it goes with the list, or with the process
+// however it ends. Entries are read back in order, as ArquivoGerado values.
 class ListaDeArquivos {
   public:
     class const_iterator {
@@ -36,28 +36,29 @@ class ListaDeArquivos {
         using iterator_category = std::input_iterator_tag;
         using value_type = ArquivoGerado;
         using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = ArquivoGerado;
+        using pointer = const ArquivoGerado*;
+        using reference = const ArquivoGerado&;
 
         const_iterator() = default;
-        const_iterator(const ListaDeArquivos* lista, std::size_t i) : lista(lista), i(i) {}
-        ArquivoGerado operator*() const { return (*lista)[i]; }
-        const_iterator& operator++() {
-            ++i;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator antes = *this;
-            ++i;
-            return antes;
-        }
+        const ArquivoGerado& operator*() const { return atual; }
+        const ArquivoGerado* operator->() const { return &atual; }
+        const_iterator& operator++();
+        void operator++(int) { ++*this; }
         friend bool operator==(const const_iterator& a, const const_iterator& b) {
             return a.i == b.i;
         }
 
       private:
+        friend class ListaDeArquivos;
+        const_iterator(const ListaDeArquivos* lista, std::size_t i);
+        void le();
+
         const ListaDeArquivos* lista = nullptr;
         std::size_t i = 0;
+        // Where the current entry starts, and where the next one does.
+        std::uint64_t posicao = 0;
+        std::uint64_t proxima = 0;
+        ArquivoGerado atual{};
     };
     using iterator = const_iterator;
     using value_type = ArquivoGerado;
@@ -67,23 +68,21 @@ class ListaDeArquivos {
     ListaDeArquivos(std::initializer_list<ArquivoGerado> arquivos);
     // From a plain list, as tests and callers outside a run have it.
     ListaDeArquivos(const std::vector<ArquivoGerado>& arquivos);  // NOLINT: implicit on purpose
-    // The names stay where they are; the list moved from is left empty.
+    // The list moved from is left empty.
     ListaDeArquivos(ListaDeArquivos&& outra) noexcept;
     ListaDeArquivos& operator=(ListaDeArquivos&& outra) noexcept;
     ListaDeArquivos(const ListaDeArquivos& outra);
     ListaDeArquivos& operator=(const ListaDeArquivos& outra);
+    ~ListaDeArquivos();
 
+    // Raises ErroArquivo when the temporary folder refuses the entry (a full disk).
     void push_back(const ArquivoGerado& arquivo);
-    std::size_t size() const { return entradas.size(); }
-    bool empty() const { return entradas.empty(); }
+    std::size_t size() const { return quantos; }
+    bool empty() const { return quantos == 0; }
     void clear();
 
-    ArquivoGerado operator[](std::size_t i) const { return {caminho(i), tipo(i)}; }
-    std::string caminho(std::size_t i) const;
-    TipoFicha tipo(std::size_t i) const { return static_cast<TipoFicha>(entradas[i].tipo); }
-
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, entradas.size()}; }
+    const_iterator end() const { return {this, quantos}; }
 
     std::vector<ArquivoGerado> comoVetor() const;
 
@@ -91,42 +90,20 @@ class ListaDeArquivos {
     friend bool operator==(const ListaDeArquivos& a, const std::vector<ArquivoGerado>& b);
 
   private:
-    // A name is its start (up to its first digit), its middle, and its end (from the first
-    // dot after its start), the start and end as places in `pecas`; a piece too long, or one
-    // past the table's room, stays in the middle.
-    struct Entrada {
-        const char* meio;
-        std::uint32_t tamanho : 24;
-        std::uint32_t tipo : 8;
-        std::uint16_t pasta;
-        std::uint8_t inicio;
-        std::uint8_t fim;
+    // Reads the entry at byte `posicao` into `arquivo`; returns the next entry's place.
+    std::uint64_t le(std::uint64_t posicao, ArquivoGerado& arquivo) const;
+    [[noreturn]] void falhou(const char* oQue) const;
+
+    struct FechaArquivo {
+        void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    static constexpr std::uint8_t kSemPeca = 0xFF;
-    static constexpr std::size_t kMaiorPeca = 64;
-
-    std::string_view peca(std::uint8_t i) const {
-        return i == kSemPeca ? std::string_view() : pecas[i];
-    }
-    std::string_view meio(const Entrada& e) const { return {e.meio, e.tamanho}; }
-    std::string nome(std::size_t i) const;
-    // The place of `texto` in `pecas`, added if need be; kSemPeca when it does not go there.
-    std::uint8_t lugarDaPeca(std::string_view texto, std::uint8_t ultima);
-    // Room for `tamanho` more characters of names, in the last block or a new one.
-    char* reserva(std::size_t tamanho);
-
-    static constexpr std::size_t kBloco = 64 * 1024;
-
-    // Each folder with its separator at the end, as the paths have it.
-    std::vector<std::string> pastas;
-    // The starts and ends of names.
-    std::vector<std::string> pecas;
-    std::vector<std::unique_ptr<char[]>> blocos;
-    // The size of the last block, and what is still free at its end.
-    std::size_t tamanhoDoBloco = 0;
-    std::size_t livreNoBloco = 0;
-    // In pieces, not one array: no copy of the whole as it grows.
-    std::deque<Entrada> entradas;
+    std::unique_ptr<std::FILE, FechaArquivo> arquivo;
+    std::filesystem::path pasta;
+    std::size_t quantos = 0;
+    // Bytes written so far: where the next entry goes.
+    std::uint64_t tamanho = 0;
+    // Whether the stream was last read: it is placed at the end again before the next write.
+    mutable bool lendo = false;
 };
 
 }  // namespace cds

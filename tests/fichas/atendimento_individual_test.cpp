@@ -229,7 +229,7 @@ TEST_F(AtendimentoIndividualTest, ProfissionalSemIneAvisaEGravaAssimMesmo) {
     EXPECT_EQ(c.operador.chamadas[2], ChamadaOperador::erroCadastro(aviso[0]));
     EXPECT_EQ(c.operador.chamadas[3], ChamadaOperador::log(aviso[0]));
     EXPECT_EQ(ex.ListaArquivos.size(), 2u);
-    EXPECT_EQ(teste::errosDeLeiaute(ex.ListaArquivos[0].caminho), "");
+    EXPECT_EQ(teste::errosDeLeiaute(ex.ListaArquivos.begin()->caminho), "");
     // The warning is each record's own in the report.
     EXPECT_EQ(c.ocorrencias.de(SituacaoRegistro::GravadoComAviso),
               (std::vector<std::string>{"8|" + aviso[0], "9|" + aviso[0]}));

@@ -145,7 +145,7 @@ TEST_F(AtividadeColetivaTest, FichaCompletaIgualAoEsperado) {
     EXPECT_EQ(c.operador.statusTextos(),
               std::vector<std::string>{"Gerando Fichas de Atividades Coletivas..."});
     EXPECT_TRUE(ex.LogExecucao.empty());
-    EXPECT_EQ(teste::errosDeLeiaute(ex.ListaArquivos[0].caminho), "");
+    EXPECT_EQ(teste::errosDeLeiaute(ex.ListaArquivos.begin()->caminho), "");
 }
 
 // Team themes for types 1 to 3, the audience for any other; participants for 5 and 6; health

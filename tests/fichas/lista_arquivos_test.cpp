@@ -1,9 +1,12 @@
-// The list of a run's files, kept as folders and names: every path comes back as it was given.
+// The list of a run's files, kept in a temporary file: every path comes back as it was given.
 
 #include "fichas/lista_arquivos.hpp"
 
+#include "comum/erro.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,13 +37,20 @@ TEST(ListaDeArquivos, CadaCaminhoVoltaComoFoiDado) {
     for (const ArquivoGerado& a : arquivos) lista.push_back(a);
 
     ASSERT_EQ(lista.size(), 5000 + arquivos.size());
+    const std::vector<ArquivoGerado> lidos = lista.comoVetor();
+    ASSERT_EQ(lidos.size(), lista.size());
     for (int i = 0; i < 5000; ++i)
-        ASSERT_EQ(lista[static_cast<std::size_t>(i)].caminho,
+        ASSERT_EQ(lidos[static_cast<std::size_t>(i)].caminho,
                   "/saida/arquivosXML/FichaVisitaDomiciliar_" + std::to_string(i) + ".esus.xml");
-    for (std::size_t i = 0; i < arquivos.size(); ++i) {
-        EXPECT_EQ(lista[5000 + i], arquivos[i]) << i;
-        EXPECT_EQ(lista.caminho(5000 + i), arquivos[i].caminho);
-    }
+    for (std::size_t i = 0; i < arquivos.size(); ++i) EXPECT_EQ(lidos[5000 + i], arquivos[i]) << i;
+    // Read back while it grows: each entry goes after the last, whatever was read meanwhile.
+    lista.push_back(arquivos[0]);
+    EXPECT_EQ(*lista.begin(), (ArquivoGerado{"/saida/arquivosXML/FichaVisitaDomiciliar_0.esus.xml",
+                                             TipoFicha::VisitaDomiciliar}));
+    lista.push_back(arquivos[4]);
+    ASSERT_EQ(lista.size(), 5002 + arquivos.size());
+    EXPECT_EQ(lista.comoVetor().back(), arquivos[4]);
+    EXPECT_EQ(lista.comoVetor()[lista.size() - 2], arquivos[0]);
 
     // Copies, moves and the plain list agree; cleared, it starts again.
     const ListaDeArquivos copia = lista;
@@ -60,8 +70,7 @@ TEST(ListaDeArquivos, CadaCaminhoVoltaComoFoiDado) {
     EXPECT_FALSE(movida == std::vector<ArquivoGerado>{arquivos[3]});
 }
 
-// Names are kept cut in three; however a name is cut (or left whole, when its pieces do not
-// fit the table of pieces), it comes back as given, in whichever folder.
+// Names of every shape, in whichever folder, come back as given.
 TEST(ListaDeArquivos, NomesDeTodaFormaVoltamInteiros) {
     std::vector<std::string> nomes = {"FichaVacinacao_12.esus.xml",
                                       "FichaVacinacao_12_2.esus.xml",
@@ -85,12 +94,31 @@ TEST(ListaDeArquivos, NomesDeTodaFormaVoltamInteiros) {
     for (const std::string& n : nomes) lista.push_back({"/p/" + n, TipoFicha::Vacinacao});
 
     const std::size_t n = nomes.size();
+    const std::vector<ArquivoGerado> lidos = lista.comoVetor();
+    ASSERT_EQ(lidos.size(), 3 * n);
     for (std::size_t i = 0; i < n; ++i) {
-        EXPECT_EQ(lista.caminho(i), "/p/" + nomes[i]);
-        EXPECT_EQ(lista.caminho(n + i), "/q/" + nomes[i]);
-        EXPECT_EQ(lista.tipo(n + i), TipoFicha::Procedimento);
-        EXPECT_EQ(lista[2 * n + i], (ArquivoGerado{"/p/" + nomes[i], TipoFicha::Vacinacao}));
+        EXPECT_EQ(lidos[i], (ArquivoGerado{"/p/" + nomes[i], TipoFicha::Vacinacao}));
+        EXPECT_EQ(lidos[n + i], (ArquivoGerado{"/q/" + nomes[i], TipoFicha::Procedimento}));
+        EXPECT_EQ(lidos[2 * n + i], (ArquivoGerado{"/p/" + nomes[i], TipoFicha::Vacinacao}));
     }
+}
+
+// A temporary folder that cannot take the list fails the entry, naming the folder; nothing is
+// listed that is not kept.
+TEST(ListaDeArquivos, PastaTemporariaQueNaoExisteFalhaAoListar) {
+    const char* antes = std::getenv("TMPDIR");
+    const std::string anterior = antes ? antes : "";
+    ::setenv("TMPDIR", "/nao/existe/exportador-cds", 1);
+    ListaDeArquivos lista;
+    EXPECT_THROW(lista.push_back({"/saida/FichaVacinacao_1.esus.xml", TipoFicha::Vacinacao}),
+                 ErroArquivo);
+    EXPECT_TRUE(lista.empty());
+    if (antes)
+        ::setenv("TMPDIR", anterior.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    lista.push_back({"/saida/FichaVacinacao_1.esus.xml", TipoFicha::Vacinacao});
+    EXPECT_EQ(lista.size(), 1u);
 }
 
 }  // namespace
