@@ -17,8 +17,9 @@
 //   - files/s, µs per file, the CPU time and the peak memory of the run's process;
 //   - the time of each kind (from its status text to the next) and of packing (from
 //     "Compactando Arquivo..." to "Concluído!", the commit included);
-// and the floor, measured in the same session on a fresh copy, each part alone: each source
-// table read once by one statement, the run's files written again (same bytes, same number of
+// and the floor, measured in the same session on a fresh copy, each part alone: the first run's
+// own statements run again, with the parameters they had, their rows fetched and dropped, the
+// run's files written again (same bytes, same number of
 // files, each to a sibling renamed over its name, as the run saves them), and the run's texts
 // deflated from memory into the same archive by the run's packing. Then the run's time over
 // the floor (its parts one after another) and over the ideal (the parts overlapped on two
@@ -42,8 +43,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "comum/plataforma_arquivos.hpp"
@@ -243,8 +248,128 @@ ParametrosExportacao parametrosDaDemo(ArquivoIni& ini, const fs::path& saida) {
     return p;
 }
 
-// Prints "chave valor" lines for the parent; the list of files goes to `lista`.
-int filhoExporta(const std::string& banco, const fs::path& pasta) {
+// The run's statements as they ran, for the floor to run again: each its mode, its text the
+// first time (an id after that) and its parameters. Written while the run goes, through a
+// large buffer; the time spent here is printed so that the run's figure can be read without it.
+class GravadorDeComandos {
+  public:
+    explicit GravadorDeComandos(const fs::path& arquivo) : f(std::fopen(arquivo.c_str(), "wb")) {
+        if (f == nullptr) throw std::runtime_error("não criou " + arquivo.string());
+        std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    }
+    ~GravadorDeComandos() { std::fclose(f); }
+
+    void operator()(const ComandoExecutado& c) {
+        const auto inicio = RelogioMonotono::now();
+        const auto [onde, novo] = ids.try_emplace(c.sql, static_cast<std::uint32_t>(ids.size()));
+        byte(static_cast<unsigned>(c.modo) | (c.posicional ? 4u : 0u) | (novo ? 8u : 0u));
+        numero(onde->second);
+        if (novo) texto(c.sql);
+        numero(static_cast<std::uint32_t>(c.parametros.size()));
+        for (const auto& [nome, valor] : c.parametros) {
+            texto(nome);
+            byte(static_cast<unsigned>(valor.index()));
+            if (const auto* t = std::get_if<std::string>(&valor)) texto(*t);
+            if (const auto* i = std::get_if<std::int64_t>(&valor)) grava(i, sizeof *i);
+            if (const auto* d = std::get_if<std::chrono::year_month_day>(&valor)) {
+                const int dias = std::chrono::sys_days(*d).time_since_epoch().count();
+                grava(&dias, sizeof dias);
+            }
+        }
+        ++comandos;
+        tempo += segundos(inicio, RelogioMonotono::now());
+    }
+
+    std::uint64_t comandos = 0;
+    double tempo = 0;
+
+  private:
+    void grava(const void* dados, std::size_t n) {
+        if (std::fwrite(dados, 1, n, f) != n) throw std::runtime_error("não gravou os comandos");
+    }
+    void byte(unsigned b) {
+        const auto c = static_cast<unsigned char>(b);
+        grava(&c, 1);
+    }
+    void numero(std::uint32_t n) { grava(&n, sizeof n); }
+    void texto(const std::string& t) {
+        numero(static_cast<std::uint32_t>(t.size()));
+        grava(t.data(), t.size());
+    }
+
+    std::FILE* f;
+    std::unordered_map<std::string, std::uint32_t> ids;
+};
+
+// The statements GravadorDeComandos wrote, run again in one transaction (rolled back): each
+// prepared once, its rows fetched whole and dropped. Returns the rows read.
+std::size_t repeteComandos(Transacao& t, const fs::path& arquivo) {
+    std::FILE* f = std::fopen(arquivo.c_str(), "rb");
+    if (f == nullptr) throw std::runtime_error("não abriu " + arquivo.string());
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    const auto le = [f](void* dados, std::size_t n) {
+        return n == 0 || std::fread(dados, 1, n, f) == n;
+    };
+    const auto numero = [&] {
+        std::uint32_t n = 0;
+        if (!le(&n, sizeof n)) throw std::runtime_error("comandos truncados");
+        return n;
+    };
+    const auto texto = [&] {
+        std::string t(numero(), '\0');
+        if (!le(t.data(), t.size())) throw std::runtime_error("comandos truncados");
+        return t;
+    };
+    std::vector<std::unique_ptr<Consulta>> consultas;
+    std::size_t linhas = 0;
+    for (unsigned char cabeca = 0; le(&cabeca, 1);) {
+        const std::uint32_t id = numero();
+        if (cabeca & 8u) {
+            const std::string sql = texto();
+            consultas.push_back(cabeca & 4u
+                                    ? std::make_unique<Consulta>(t, sql, Consulta::Posicional{})
+                                    : std::make_unique<Consulta>(t, sql));
+        }
+        Consulta& q = *consultas.at(id);
+        for (std::uint32_t n = numero(); n > 0; --n) {
+            const std::string nome = texto();
+            unsigned char tipo = 0;
+            le(&tipo, 1);
+            if (tipo == 0) {
+                q.parametroNulo(nome);
+            } else if (tipo == 1) {
+                q.parametro(nome, std::string_view(texto()));
+            } else if (tipo == 2) {
+                std::int64_t v = 0;
+                le(&v, sizeof v);
+                q.parametro(nome, v);
+            } else {
+                int dias = 0;
+                le(&dias, sizeof dias);
+                q.parametro(nome, std::chrono::year_month_day{
+                                      std::chrono::sys_days{std::chrono::days{dias}}});
+            }
+        }
+        switch (static_cast<ComandoExecutado::Modo>(cabeca & 3u)) {
+            case ComandoExecutado::Modo::Abre:
+                linhas += q.abre().size();
+                break;
+            case ComandoExecutado::Modo::Percorre:
+                q.percorre();
+                while (q.proxima() != nullptr) ++linhas;
+                break;
+            case ComandoExecutado::Modo::Executa:
+                q.executa();
+                break;
+        }
+    }
+    std::fclose(f);
+    return linhas;
+}
+
+// Prints "chave valor" lines for the parent; the list of files goes to `lista.txt`, and with
+// `gravaComandos` the run's statements to `comandos.bin`, for the floor.
+int filhoExporta(const std::string& banco, const fs::path& pasta, bool gravaComandos) {
     ArquivoIni ini(pasta / "config.ini");
     ini.grava(kSecaoGeral, kChaveDatabase, banco);
     ini.grava(kSecaoGeral, kChaveIbge, "2211001");
@@ -254,10 +379,19 @@ int filhoExporta(const std::string& banco, const fs::path& pasta) {
     OperadorCronometro operador;
     RelogioDaDemo relogio;
 
+    std::optional<GravadorDeComandos> comandos;
+    if (gravaComandos) {
+        comandos.emplace(pasta / "comandos.bin");
+        observaComandos([&comandos](const ComandoExecutado& c) { (*comandos)(c); });
+    }
     const double cpuAntes = tempoDeCpu();
     const auto inicio = RelogioMonotono::now();
     const ResultadoExportacao r = exportaArquivos(p, ini, operador, relogio);
     const auto fim = RelogioMonotono::now();
+    observaComandos(nullptr);
+    if (comandos)
+        std::printf("comandos %llu %.6f\n", static_cast<unsigned long long>(comandos->comandos),
+                    comandos->tempo);
 
     std::printf("total %.6f\n", segundos(inicio, fim));
     std::printf("cpu %.6f\n", tempoDeCpu() - cpuAntes);
@@ -290,42 +424,6 @@ int filhoExporta(const std::string& banco, const fs::path& pasta) {
     return 0;
 }
 
-// The source tables of the eight kinds.
-constexpr const char* kTabelasFonte[] = {
-    "PESSOAS",
-    "PESSOASTRANSMISSAO",
-    "PESSOASCONDSAUDE",
-    "FAMILIAS",
-    "FAMILIASTRANSMISSAO",
-    "PAISES",
-    "ETNIAS",
-    "DEFICIENCIAS",
-    "PROFISSIONAIS",
-    "CBO",
-    "UNIDADES",
-    "CEP",
-    "LOCALIDADE",
-    "BAIRROS",
-    "FAA",
-    "TRIAGENS",
-    "SOLICPROCEDS",
-    "FAACIAPS",
-    "FAACID",
-    "CONDUTAS",
-    "FAAPROCED",
-    "SUSPROCEDUNIF",
-    "FAAFORNECIMENTOS",
-    "FAAVIGBUCAL",
-    "FAAMOTVISITAS",
-    "GRUPOSDERISCO",
-    "ENCONTROSGRUPOS",
-    "ENCONTROS_PROFISSIONAIS",
-    "ENCONTROS_TEMA",
-    "ENCONTROS_PUBLICO",
-    "ENCONTROS_TEMASAUDE",
-    "PRESENCAENCONTROS",
-};
-
 // A file saved as the run saves one: written whole to a new hidden sibling, renamed over the
 // name.
 void salvaComoARun(const std::string& caminho, const std::string& bytes) {
@@ -347,10 +445,7 @@ int filhoPiso(const std::string& banco, const fs::path& daExecucao, const fs::pa
         Conexao c;
         c.abre(banco);
         Transacao t(c);
-        for (const char* tabela : kTabelasFonte) {
-            Consulta q(t, std::string("SELECT * FROM ") + tabela);
-            linhas += q.abre().size();
-        }
+        linhas = repeteComandos(t, daExecucao / "comandos.bin");
     }
     const auto t1 = RelogioMonotono::now();
 
@@ -499,6 +594,19 @@ void linha(const char* rotulo, const std::vector<const Amostras*>& colunas, cons
     std::printf("%s\n", unidade);
 }
 
+// "53 comandos, gravados para o piso em 0.001 s" from the first run's "comandos N T".
+std::string comandosDa(const Saida& s) {
+    unsigned long long n = 0;
+    double t = 0;
+    const auto it = s.find("comandos");
+    if (it == s.end() || std::sscanf(it->second.c_str(), "%llu %lf", &n, &t) != 2)
+        throw std::runtime_error("sem comandos");
+    char texto[128];
+    std::snprintf(texto, sizeof texto, "%llu comandos na execução, gravados para o piso em %.3f s",
+                  n, t);
+    return texto;
+}
+
 void medeMotor(const std::string& motor, const std::string& servidor,
                const teste::BancoTeste& modelo, int execucoes) {
     const auto caminhoDo = [&](const fs::path& arquivo) {
@@ -522,7 +630,8 @@ void medeMotor(const std::string& motor, const std::string& servidor,
         const std::string pasta = pastas.back()->caminho().string();
         const std::string exporta = "--filho-exporta '" + caminhoDo(banco) + "' '" + pasta + "'";
         std::string cargaVazia, cargaAnterior, cargaPiso;
-        const Saida s = executa(exporta, cargaVazia);
+        // The statements of the first run are kept, for the floor to run them again.
+        const Saida s = executa(exporta + " --comandos", cargaVazia);
         if (numero(s, "zip") != 1) throw std::runtime_error("a exportação não gravou o zip");
         // The same folder again: it holds the files of the run before, as last month's.
         const Saida sa = executa(exporta, cargaAnterior);
@@ -547,11 +656,12 @@ void medeMotor(const std::string& motor, const std::string& servidor,
         std::printf(
             "  execução %d: pasta vazia %.2f s (CPU %.2f s, %.0f arquivos/s, %.1f MiB, carga "
             "%s); sobre o mês anterior %.2f s (CPU %.2f s, %.0f arquivos/s, %.1f MiB, carga "
-            "%s); piso %.2f s, ideal %.2f s (carga %s)\n",
+            "%s); piso %.2f s, ideal %.2f s (carga %s)\n"
+            "    %s\n",
             e, numero(s, "total"), numero(s, "cpu"), arquivos / numero(s, "total"),
             numero(s, "memoria"), cargaVazia.c_str(), numero(sa, "total"), numero(sa, "cpu"),
             arquivos / numero(sa, "total"), numero(sa, "memoria"), cargaAnterior.c_str(), p, i,
-            cargaPiso.c_str());
+            cargaPiso.c_str(), comandosDa(s).c_str());
         std::fflush(stdout);
     }
     fs::remove(banco);
@@ -595,7 +705,7 @@ void medeMotor(const std::string& motor, const std::string& servidor,
         razaoAnterior.soma(sobreAnterior.total.valores[k] / vazia.total.valores[k]);
     std::printf("  %-34s%10.2f %10.2f   ×\n", "sobre o mês anterior / pasta vazia",
                 razaoAnterior.minimo(), razaoAnterior.mediana());
-    linha("piso: leitura (uma por tabela)", {&leitura}, "s");
+    linha("piso: leitura (os comandos da execução)", {&leitura}, "s");
     linha("piso: escrita dos arquivos", {&escrita}, "s");
     linha("piso: compactação da memória", {&compactacao}, "s");
     linha("piso (as partes em sequência)", {&piso}, "s");
@@ -619,7 +729,9 @@ int main(int argc, char** argv) {
     try {
         // As the programs' main does: the runs measured are theirs.
         preparaProcesso();
-        if (args.size() == 3 && args[0] == "--filho-exporta") return filhoExporta(args[1], args[2]);
+        if ((args.size() == 3 || (args.size() == 4 && args[3] == "--comandos")) &&
+            args[0] == "--filho-exporta")
+            return filhoExporta(args[1], args[2], args.size() == 4);
         if (args.size() == 4 && args[0] == "--filho-piso")
             return filhoPiso(args[1], args[2], args[3]);
 

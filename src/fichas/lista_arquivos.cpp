@@ -85,8 +85,8 @@ ListaDeArquivos::~ListaDeArquivos() = default;
 void ListaDeArquivos::falhou(const char* oQue) const {
     const int motivo = errno;
     throw ErroArquivo("Não foi possível " + std::string(oQue) +
-                      " a lista dos arquivos gravados no arquivo temporário em " +
-                      pasta.string() + ": " + motivoDoSistema(motivo));
+                      " a lista dos arquivos gravados no arquivo temporário em " + pasta.string() +
+                      ": " + motivoDoSistema(motivo));
 }
 
 void ListaDeArquivos::push_back(const ArquivoGerado& gerado) {
@@ -107,12 +107,11 @@ void ListaDeArquivos::push_back(const ArquivoGerado& gerado) {
     }
     const auto comprimento = static_cast<std::uint32_t>(gerado.caminho.size());
     unsigned char cabecalho[kCabecalho] = {
-        static_cast<unsigned char>(gerado.tipo),
-        static_cast<unsigned char>(comprimento), static_cast<unsigned char>(comprimento >> 8),
-        static_cast<unsigned char>(comprimento >> 16), static_cast<unsigned char>(comprimento >> 24)};
+        static_cast<unsigned char>(gerado.tipo), static_cast<unsigned char>(comprimento),
+        static_cast<unsigned char>(comprimento >> 8), static_cast<unsigned char>(comprimento >> 16),
+        static_cast<unsigned char>(comprimento >> 24)};
     if (std::fwrite(cabecalho, 1, kCabecalho, f) != kCabecalho ||
-        (comprimento != 0 &&
-         std::fwrite(gerado.caminho.data(), 1, comprimento, f) != comprimento))
+        (comprimento != 0 && std::fwrite(gerado.caminho.data(), 1, comprimento, f) != comprimento))
         falhou("gravar");
     tamanho += kCabecalho + comprimento;
     ++quantos;

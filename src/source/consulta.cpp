@@ -154,9 +154,9 @@ std::string leBlob(Firebird::IAttachment* anexo, Firebird::ITransaction* transac
 }
 
 std::atomic<std::uint64_t> execucoes{0};
+std::function<void(const ComandoExecutado&)> observador;
 
-struct ValorNulo {};
-using Valor = std::variant<ValorNulo, std::string, std::int64_t, std::chrono::year_month_day>;
+using Valor = ValorParametro;
 
 }  // namespace
 
@@ -468,6 +468,10 @@ struct Consulta::Impl {
     void fechaCursor();
     void leBlobs(Linha& linha, Firebird::ITransaction* t) const;
     Linha linhaVazia() const;
+    void conta(ComandoExecutado::Modo modo) const {
+        ++execucoes;
+        if (observador) observador({sql, posicional, modo, parametros});
+    }
 };
 
 template <typename F>
@@ -635,7 +639,7 @@ void Consulta::Impl::corre(std::vector<Linha>* destino) {
     Firebird::ITransaction* t = transacao.handle();
     le([&] {
         fechaCursor();
-        ++execucoes;
+        conta(destino ? ComandoExecutado::Modo::Abre : ComandoExecutado::Modo::Executa);
         auto& st = status();
         Posse<Firebird::IMessageMetadata> metadados;
         std::vector<unsigned char> mensagem = mensagemEntrada(metadados);
@@ -678,7 +682,7 @@ void Consulta::Impl::abreCursor() {
     Firebird::ITransaction* t = transacao.handle();
     le([&] {
         fechaCursor();
-        ++execucoes;
+        conta(ComandoExecutado::Modo::Percorre);
         auto& st = status();
         Posse<Firebird::IMessageMetadata> metadados;
         std::vector<unsigned char> mensagem = mensagemEntrada(metadados);
@@ -814,6 +818,10 @@ const Linha* Consulta::proxima() {
 
 const std::vector<Linha>& Consulta::linhas() const {
     return impl->linhas;
+}
+
+void observaComandos(std::function<void(const ComandoExecutado&)> novo) {
+    observador = std::move(novo);
 }
 
 std::uint64_t comandosExecutados() {

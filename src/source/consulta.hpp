@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "comum/datahora.hpp"
@@ -143,5 +146,26 @@ SqlPosicional traduzParametros(std::string_view sql);
 // The statements this process has run so far (each abre, executa and percorre counts one),
 // so that a benchmark can show how they grow with a run.
 std::uint64_t comandosExecutados();
+
+// A parameter's value as a statement holds it: none (NULL), text, integer or date.
+struct ValorNulo {};
+using ValorParametro =
+    std::variant<ValorNulo, std::string, std::int64_t, std::chrono::year_month_day>;
+
+// A statement as it runs, told to the process's observer (observaComandos): its text, how it
+// was made and run, and its parameters by name (by position, "0", "1"..., when Posicional), so
+// that a benchmark can run a run's statements again without the rest of the run.
+struct ComandoExecutado {
+    enum class Modo { Abre, Percorre, Executa };
+    const std::string& sql;
+    bool posicional;
+    Modo modo;
+    const std::unordered_map<std::string, ValorParametro>& parametros;
+};
+
+// Every statement the process runs from now on is told to `observador` as it starts, on the
+// thread that runs it; an empty function tells none (the programs never set one). Set before a
+// run and left alone while it goes.
+void observaComandos(std::function<void(const ComandoExecutado&)> observador);
 
 }  // namespace cds
