@@ -1,8 +1,5 @@
 #include "export/empacotamento.hpp"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +22,7 @@
 
 #include "comum/erro.hpp"
 #include "comum/plataforma_hora.hpp"
+#include "export/arquivo_zip.hpp"
 #include "export/arquivos.hpp"
 
 namespace cds {
@@ -132,92 +130,14 @@ class ArquivoTemporario {
     ArquivoAberto arquivo;
 };
 
-// The archive as libarchive writes it: each entry front to back as it is given, through one
-// buffer to the open hidden file, the directory and the end records (Zip64 ones past 65,535
-// entries) at `fecha`. A writer that streams, never seeking back nor holding an entry, is what
-// lets the entries be written while the run goes on: a zip library that writes at close (libzip)
-// would keep every record until then, and minizip 1.1 cannot end an archive of many entries.
-class ArquivoZip {
-  public:
-    explicit ArquivoZip(ArquivoTemporario& destino) : destino(destino), zip(archive_write_new()) {
-        // Blocks of 16 KiB to the file, the last one not padded: few writes, and the archive
-        // grows on the disk while the run goes on.
-        if (zip == nullptr || archive_write_set_format_zip(zip) != ARCHIVE_OK ||
-            archive_write_set_format_option(zip, "zip", "compression", "deflate") != ARCHIVE_OK ||
-            archive_write_set_bytes_per_block(zip, 16 * 1024) != ARCHIVE_OK ||
-            archive_write_set_bytes_in_last_block(zip, 1) != ARCHIVE_OK ||
-            archive_write_open2(zip, this, nullptr, grava, nullptr, nullptr) != ARCHIVE_OK)
-            throw falha();
-    }
-    ~ArquivoZip() {
-        // Without `fecha`, the archive is being thrown away: the library still ends it, so that
-        // it frees what it holds (it frees nothing of a writer it was told failed), but nothing
-        // more reaches the file.
-        descartando = true;
-        if (!fechado) archive_write_close(zip);
-        archive_write_free(zip);
-    }
-    ArquivoZip(const ArquivoZip&) = delete;
-    ArquivoZip& operator=(const ArquivoZip&) = delete;
-
-    void adiciona(const std::string& nome, std::string_view conteudo, std::int64_t gravacao) {
-        struct Entrada {
-            archive_entry* e = archive_entry_new();
-            ~Entrada() { archive_entry_free(e); }
-        } entrada;
-        archive_entry_set_pathname(entrada.e, nome.c_str());
-        archive_entry_set_filetype(entrada.e, AE_IFREG);
-        archive_entry_set_perm(entrada.e, 0600);
-        archive_entry_set_size(entrada.e, static_cast<la_int64_t>(conteudo.size()));
-        archive_entry_set_mtime(entrada.e, static_cast<std::time_t>(gravacao), 0);
-        if (archive_write_header(zip, entrada.e) != ARCHIVE_OK || erroDoSistema) throw falha();
-        if (!conteudo.empty() && archive_write_data(zip, conteudo.data(), conteudo.size()) !=
-                                     static_cast<la_ssize_t>(conteudo.size()))
-            throw falha();
-        if (archive_write_finish_entry(zip) != ARCHIVE_OK || erroDoSistema) throw falha();
-    }
-
-    // Writes the directory and the end records; only after this is the archive whole.
-    void fecha() {
-        fechado = true;
-        if (archive_write_close(zip) != ARCHIVE_OK || erroDoSistema) throw falha();
-    }
-
-  private:
-    static la_ssize_t grava(archive*, void* cliente, const void* bytes, std::size_t tamanho) {
-        // A refused write is kept here and told by the call that led to it, not to the library:
-        // a writer it takes as failed can only be freed with what it holds lost.
-        auto* self = static_cast<ArquivoZip*>(cliente);
-        if (!self->descartando && !self->erroDoSistema)
-            self->erroDoSistema =
-                self->destino.aberto().grava({static_cast<const char*>(bytes), tamanho});
-        return static_cast<la_ssize_t>(tamanho);
-    }
-
-    // The system's error where the file refused a write (a full disk says so), else the
-    // library's own words.
-    ErroArquivo falha() const {
-        const std::string texto = "Não foi possível gravar o arquivo " + destino.nomeFinal();
-        if (erroDoSistema || zip == nullptr)
-            return ErroArquivo(mensagemComMotivo(texto, erroDoSistema));
-        const char* motivo = archive_error_string(zip);
-        return ErroArquivo(texto + (motivo ? ": " + std::string(motivo) : std::string()) + ".");
-    }
-
-    ArquivoTemporario& destino;
-    archive* zip;
-    std::error_code erroDoSistema;
-    bool fechado = false;
-    bool descartando = false;
-};
-
 }  // namespace
 
 // The thread that writes the archive, fed by a queue. Files wait there as they are given and
 // are taken a batch at a time: enough to keep the thread busy, few enough to stay a few MiB.
 class Empacotamento::Escritor {
   public:
-    explicit Escritor(const std::string& provisorio) : temporario(provisorio), zip(temporario) {
+    explicit Escritor(const std::string& provisorio)
+        : temporario(provisorio), zip(temporario.aberto(), temporario.nomeFinal()) {
         thread = std::thread([this] { escreve(); });
     }
     ~Escritor() {
@@ -308,7 +228,7 @@ class Empacotamento::Escritor {
                 temporario.nomeFinal() + " ficaria com a gravação anterior dele.");
     }
 
-    ArquivoZip zip;
+    EscritorZip zip;
     std::vector<std::size_t> hashes;
 
     std::mutex mutex;
