@@ -139,8 +139,9 @@ struct EscritorZip::Deflate {
 
 EscritorZip::EscritorZip(ArquivoAberto& destino, std::string nome)
     : destino(destino), nome(std::move(nome)), deflate(std::make_unique<Deflate>()) {
-    if (!deflate->pronto) throw ErroArquivo("Não foi possível iniciar a compactação do arquivo " +
-                                            this->nome + ": falta memória.");
+    if (!deflate->pronto)
+        throw ErroArquivo("Não foi possível iniciar a compactação do arquivo " + this->nome +
+                          ": falta memória.");
     std::error_code erro;
     diretorio.reset(fluxoTemporario("exportador-cds-diretorio-zip", pastaDoDiretorio, erro));
     if (!diretorio)
@@ -256,7 +257,8 @@ void EscritorZip::adiciona(std::string_view entrada, std::string_view conteudo,
     const std::size_t inicioExtraCentral = registro.size();
     if (tamanhosZip64 || posicaoZip64) {
         poe16(registro, kExtraZip64);
-        poe16(registro, static_cast<std::uint16_t>((tamanhosZip64 ? 16 : 0) + (posicaoZip64 ? 8 : 0)));
+        poe16(registro,
+              static_cast<std::uint16_t>((tamanhosZip64 ? 16 : 0) + (posicaoZip64 ? 8 : 0)));
         if (tamanhosZip64) {
             poe64(registro, tamanho);
             poe64(registro, compactado);
@@ -279,7 +281,8 @@ void EscritorZip::fecha() {
     std::rewind(f);
     std::vector<char> bloco(kBloco);
     for (std::uint64_t restante = tamanhoDoDiretorio; restante > 0;) {
-        const std::size_t agora = static_cast<std::size_t>(std::min<std::uint64_t>(restante, kBloco));
+        const std::size_t agora =
+            static_cast<std::size_t>(std::min<std::uint64_t>(restante, kBloco));
         if (std::fread(bloco.data(), 1, agora, f) != agora)
             falhouNoDiretorio(std::ferror(f) ? errno : EIO);
         grava({bloco.data(), agora});
@@ -289,8 +292,8 @@ void EscritorZip::fecha() {
 
     registro.clear();
     const std::uint64_t fimDiretorio = escritos;
-    const bool zip64 = entradas >= kMax16 || inicioDiretorio >= kMax32 ||
-                       tamanhoDoDiretorio >= kMax32;
+    const bool zip64 =
+        entradas >= kMax16 || inicioDiretorio >= kMax32 || tamanhoDoDiretorio >= kMax32;
     if (zip64) {
         poe32(registro, kFimZip64);
         poe64(registro, 44);  // the record's size after this field

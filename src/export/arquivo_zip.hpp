@@ -19,10 +19,11 @@ namespace cds {
 // as the format's date is, and in UTC in the extended-timestamp field that zip tools read
 // beside it; they carry a regular file's permissions for their owner alone (0600).
 //
-// The directory is what every zip library keeps in memory until the archive ends (libarchive
-// some 95 bytes an entry: 330 MiB for a year of a large municipality's 3.5 million files), so
-// it waits here in a nameless temporary file instead, and memory stays the same whatever the
-// number of entries.
+// The zip libraries Debian has (libarchive, libzip, minizip) all hold the archive's directory in
+// memory until it ends: libarchive some 95 bytes an entry, 330 MiB for a year of a large
+// municipality's 3.5 million files. Here it waits in a nameless temporary file of the system's
+// temporary folder instead, and is copied after the last entry: memory stays the same whatever
+// the number of entries.
 //
 // A failure raises ErroArquivo naming the archive (`nome`) and the system's reason; the archive
 // is then not whole, and its owner removes it.

@@ -21,7 +21,8 @@ namespace cds {
 // removes it, so an archive under its name is always a whole one.
 //
 // Entries are deflated, named by the file's bare name and dated with its last-write time, in
-// the order the files are given; past 65,535 entries the archive ends in the Zip64 records.
+// the order the files are given, by EscritorZip: past 65,534 entries or 4 GiB the archive ends
+// in the Zip64 records, and its directory waits in a temporary file until then.
 //
 // The files are given as the run saves them and written by a thread of the packing's own
 // meanwhile, so that the archive is whole soon after the last record. A path given again right

@@ -107,8 +107,9 @@ TEST(EscritorZip, DatasLocaisHoraExataENomesEmUtf8) {
     const fs::path arquivo = escreveZip(pasta / "datas.zip", entradas);
 
     EXPECT_TRUE(unzipAprova(arquivo));
-    EXPECT_EQ(python(arquivo, "for i in z.infolist(): print(i.filename, i.date_time, "
-                              "z.read(i).decode())"),
+    EXPECT_EQ(python(arquivo,
+                     "for i in z.infolist(): print(i.filename, i.date_time, "
+                     "z.read(i).decode())"),
               "FichaVacinacao_1.esus.xml (2019, 10, 15, 8, 30, 42) <a/>\n"
               "anterior_a_1980.xml (1980, 1, 1, 0, 0, 0) <b/>\n"
               "São José.xml (2026, 11, 30, 20, 59, 58) <c>São José</c>\n");
