@@ -19,8 +19,8 @@ compilacao=(
     build-essential cmake pkg-config
     firebird-dev                       # Firebird client API headers
     firebird3.0-utils                  # isql-fb, to build databases from db/*.sql
-    zlib1g-dev                         # the archive's deflate and CRC
-    libminizip-dev                     # the tests' reader of the archives
+    libdeflate-dev                     # the archive's deflate and CRC
+    libminizip-dev zlib1g-dev          # the tests' reader of the archives
     libsimpleini-dev                   # config.ini
     libcli11-dev                       # the command line's options
     qt6-base-dev                       # the window
@@ -37,7 +37,6 @@ testes=(
 )
 windows=(
     g++-mingw-w64-x86-64               # the core compiled for Windows (scripts/compila-windows.sh)
-    libz-mingw-w64-dev                 # zlib for that compile: the archive's deflate
 )
 pacote=(
     lintian                            # the Debian packages' own check

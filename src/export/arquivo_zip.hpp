@@ -12,7 +12,7 @@
 
 namespace cds {
 
-// A zip archive written front to back into an open file: each entry deflated (zlib, level 6)
+// A zip archive written front to back into an open file: each entry deflated (libdeflate)
 // and written whole, its local header giving its sizes and CRC; at `fecha`, the central
 // directory and the end records, the Zip64 ones where the entries pass 65,534 or an offset or
 // size passes 4 GiB. Entries are dated by their last-write time, in the machine's local time
