@@ -3,7 +3,7 @@
 //   bench_exportacao [--cidadaos N] [--domicilios N] [--atendimentos N] [--odontologicos N]
 //                    [--procedimentos N] [--visitas N] [--encontros N] [--execucoes N]
 //                    [--escala F] [--servidor HOST/PORTA] [--so-servidor] [--tmpfs]
-//                    [--pequeno]
+//                    [--pequeno] [--guarda-banco ARQUIVO]
 //
 // Makes the demo clinic (db/demo.sql) and copies its rows of each kind, with new keys and dates
 // spread over November 2026, up to the sizes asked: citizens and households marked for sending,
@@ -29,7 +29,9 @@
 // it is unset), each run's to one of its own, all kept until the end, so that one run's mass
 // deletion does not slow the next one's writes; --tmpfs puts them in /dev/shm. The load of the
 // machine is printed with every run. --pequeno is the smoke test of CI: a hundredth of the
-// sizes and one run; it prints the figures and asserts nothing about speed.
+// sizes and one run; it prints the figures and asserts nothing about speed. --guarda-banco
+// makes the month's database, copies it to ARQUIVO and stops: for runs of the programs
+// themselves at sizes whose folders cannot be held three times over.
 
 #include <sys/resource.h>
 #include <sys/statfs.h>
@@ -718,7 +720,7 @@ int uso() {
                  "uso: bench_exportacao [--cidadaos N] [--domicilios N] [--atendimentos N] "
                  "[--odontologicos N] [--procedimentos N] [--visitas N] [--encontros N] "
                  "[--execucoes N] [--escala F] [--servidor HOST/PORTA] [--so-servidor] "
-                 "[--tmpfs] [--pequeno]\n");
+                 "[--tmpfs] [--pequeno] [--guarda-banco ARQUIVO]\n");
     return 2;
 }
 
@@ -738,6 +740,7 @@ int main(int argc, char** argv) {
         Tamanhos n;
         int execucoes = 3;
         std::string servidor;
+        std::string guardaBanco;
         bool soServidor = false;
         const std::map<std::string, int*> opcoes = {
             {"--cidadaos", &n.cidadaos},           {"--domicilios", &n.domicilios},
@@ -754,6 +757,8 @@ int main(int argc, char** argv) {
             } else if (args[i] == "--tmpfs") {
                 // Before any folder is made: the databases and the runs' folders go there.
                 ::setenv("TMPDIR", "/dev/shm", 1);
+            } else if (args[i] == "--guarda-banco" && i + 1 < args.size()) {
+                guardaBanco = args[++i];
             } else if (args[i] == "--so-servidor") {
                 soServidor = true;
             } else if (args[i] == "--servidor" && i + 1 < args.size()) {
@@ -795,6 +800,12 @@ int main(int argc, char** argv) {
         populaMes(modelo.arquivo().string(), n);
         std::printf("carga: %.1f s (não medida)\n", segundos(c0, RelogioMonotono::now()));
         std::fflush(stdout);
+        if (!guardaBanco.empty()) {
+            // The month's database kept for runs of the programs themselves, nothing measured.
+            fs::copy_file(modelo.arquivo(), guardaBanco);
+            std::printf("banco do mês em %s\n", guardaBanco.c_str());
+            return 0;
+        }
 
         if (!soServidor) {
             std::printf("\nembarcado\n");
