@@ -37,6 +37,9 @@ class EscritorZip {
     // `conteudo` as the entry `nome`, last written at `gravacao` (seconds since 1970, UTC).
     void adiciona(std::string_view nome, std::string_view conteudo, std::int64_t gravacao);
 
+    // Hands what waits in the buffer to the file: every entry given so far is in it.
+    void descarrega();
+
     // Writes the directory and the end records; only after this is the archive whole.
     void fecha();
 
@@ -47,7 +50,6 @@ class EscritorZip {
     };
 
     void grava(std::string_view bytes);
-    void descarrega();
     void gravaDiretorio(std::string_view bytes);
     [[noreturn]] void falhou(const std::error_code& erro) const;
     [[noreturn]] void falhouNoDiretorio(int erro) const;

@@ -203,6 +203,8 @@ class Empacotamento::Escritor {
                     hashes.push_back(std::hash<std::string>{}(p.nome));
                     zip.adiciona(p.nome, p.texto, p.gravacao);
                 }
+                // The archive on the disk grows batch by batch, while the run goes on.
+                zip.descarrega();
                 lote.clear();
             }
             verificaNomesUnicos();
