@@ -221,6 +221,8 @@ class Empacotamento::Escritor {
     // A name written twice: a path given again after other files. Told apart by a 64-bit hash
     // of each name, 8 bytes an entry, where a set of the names would take some 100 (35 MiB at a
     // month's 355,550 files); two names of one hash (about one month in 10^8) fail the run too.
+    // The hashes are kept in blocks, sorted in place at the end: a vector would hold twice its
+    // size and a half while it grows (25 MiB at a million files, against 8.5).
     void verificaNomesUnicos() {
         std::sort(hashes.begin(), hashes.end());
         if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end())
@@ -231,7 +233,7 @@ class Empacotamento::Escritor {
     }
 
     EscritorZip zip;
-    std::vector<std::size_t> hashes;
+    std::deque<std::size_t> hashes;
 
     std::mutex mutex;
     std::condition_variable temPedido;

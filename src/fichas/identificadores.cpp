@@ -9,8 +9,13 @@
 namespace cds {
 namespace {
 
-// At most 7 slots in 10 taken: a free one is never far along the table.
+// At most 7 slots in 8 taken. Each slot has a byte of its identifier's hash beside it, in a
+// table of their own, so a walk past taken slots reads those bytes, a cache line for dozens of
+// slots, and reads an identifier's text only where the byte matches (one slot in 255): so full
+// a table costs little to walk, and at 3.5 million records it is 4 million slots (38 MiB)
+// instead of the 8 million (67 MiB, 100 while it grew) it took at 7 in 10.
 constexpr std::size_t kOcupacaoMaxima = 7;
+constexpr std::size_t kOcupacaoEm = 8;
 constexpr std::size_t kTamanhoInicial = 1024;
 // A text is found by its block and its place in it, 16 bits each.
 constexpr std::size_t kBloco = 64 * 1024;
@@ -35,6 +40,13 @@ std::uint64_t hashDe(std::string_view inicio, std::string_view resto) {
     h.soma(inicio);
     h.soma(resto);
     return h.valor();
+}
+
+// The byte of a taken slot: the hash's highest bits (its lowest place the slot), never 0, which
+// marks a free slot.
+std::uint8_t marcaDe(std::uint64_t hash) {
+    const auto marca = static_cast<std::uint8_t>(hash >> 56);
+    return marca == 0 ? 1 : marca;
 }
 
 // A record's kind and its unit trimmed, as one text.
@@ -127,21 +139,26 @@ IdentificadoresDaExecucao::Achado IdentificadoresDaExecucao::procura(std::string
     const auto [inicio, resto] = divide(identificador);
     // An identifier whose start no record has is free; the walk still finds its slot.
     const std::uint32_t prefixo = prefixos.indice(inicio);
+    const std::uint64_t hash = hashDe(inicio, resto);
+    const std::uint8_t marca = marcaDe(hash);
     const std::size_t mascara = tabela.size() - 1;
-    for (std::size_t i = hashDe(inicio, resto) & mascara;; i = (i + 1) & mascara) {
-        const Entrada& e = tabela[i];
-        if (e.classe == kNenhum) {
+    for (std::size_t i = hash & mascara;; i = (i + 1) & mascara) {
+        const std::uint8_t m = marcas[i];
+        if (m == 0) {
             if (vaga) *vaga = i;
             return Achado::Livre;
         }
+        if (m != marca) continue;
+        const Entrada& e = tabela[i];
         const Classe& c = classes[e.classe];
         if (c.prefixo != prefixo) continue;
         const char* posicao = enderecoDe(e.texto);
         const std::string_view seu = textoEm(posicao);
         if (seu != resto) continue;
-        const std::size_t marca = leNumero(posicao);
-        const std::string_view numero = marca & 1 ? seu.substr(seu.size() - (marca >> 1))
-                                                  : std::string_view(posicao, marca >> 1);
+        const std::size_t marcaDoNumero = leNumero(posicao);
+        const std::string_view numero = marcaDoNumero & 1
+                                            ? seu.substr(seu.size() - (marcaDoNumero >> 1))
+                                            : std::string_view(posicao, marcaDoNumero >> 1);
         const bool doDono = numero == dono.numero && c.dono == donos.indice(chaveDoDono(dono));
         return doDono ? Achado::DoDono : Achado::DeOutro;
     }
@@ -159,7 +176,7 @@ std::string IdentificadoresDaExecucao::sufixo(std::string_view identificador,
 
 void IdentificadoresDaExecucao::toma(std::string_view identificador,
                                      const DonoIdentificador& dono) {
-    if ((ocupadas + 1) * 10 > tabela.size() * kOcupacaoMaxima) cresce();
+    if ((ocupadas + 1) * kOcupacaoEm > tabela.size() * kOcupacaoMaxima) cresce();
     std::size_t vaga = 0;
     switch (procura(identificador, dono, &vaga)) {
         case Achado::DoDono:
@@ -179,21 +196,26 @@ void IdentificadoresDaExecucao::toma(std::string_view identificador,
         classes.push_back(
             {static_cast<std::uint32_t>(prefixo), static_cast<std::uint32_t>(deQuem)});
     tabela[vaga] = {classe->second, guardaTexto(resto, dono.numero)};
+    marcas[vaga] = marcaDe(hashDe(inicio, resto));
     ++ocupadas;
 }
 
 // Twice the slots, each identifier where its hash now puts it.
 void IdentificadoresDaExecucao::cresce() {
-    std::vector<Entrada> antiga =
-        std::exchange(tabela, std::vector<Entrada>(std::max(kTamanhoInicial, 2 * tabela.size())));
+    const std::size_t tamanho = std::max(kTamanhoInicial, 2 * tabela.size());
+    std::vector<Entrada> antiga = std::exchange(tabela, std::vector<Entrada>(tamanho));
+    std::vector<std::uint8_t> antigas = std::exchange(marcas, std::vector<std::uint8_t>(tamanho));
     const std::size_t mascara = tabela.size() - 1;
-    for (const Entrada& e : antiga) {
-        if (e.classe == kNenhum) continue;
+    for (std::size_t j = 0; j < antiga.size(); ++j) {
+        if (antigas[j] == 0) continue;
+        const Entrada& e = antiga[j];
         const char* posicao = enderecoDe(e.texto);
         const std::string_view resto = textoEm(posicao);
-        std::size_t i = hashDe(prefixos.texto(classes[e.classe].prefixo), resto) & mascara;
-        while (tabela[i].classe != kNenhum) i = (i + 1) & mascara;
+        const std::uint64_t hash = hashDe(prefixos.texto(classes[e.classe].prefixo), resto);
+        std::size_t i = hash & mascara;
+        while (marcas[i] != 0) i = (i + 1) & mascara;
         tabela[i] = e;
+        marcas[i] = antigas[j];
     }
 }
 

@@ -31,11 +31,12 @@ struct DonoIdentificador {
 // record's further rows find the identifier their record took and keep it. A record is its
 // kind, its unit trimmed and its number, as for its file name.
 //
-// A month is some 355,000 records, so the identifiers are kept small and exact: an open table
-// of 8-byte slots, the identifier's start up to its fifth "-" (the unit and the kind's pieces,
-// the same for thousands of records) kept once with the record's kind and unit, and the rest of
-// it, with the record's number where it is not the rest's end, in blocks of text: some 25 bytes
-// a record, 8.5 MiB for a month.
+// A month is some 355,000 records, a large municipality's year millions, so the identifiers are
+// kept small and exact: an open table of 8-byte slots, each with a byte of its hash beside it,
+// the identifier's start up to its fifth "-" (the unit and the kind's pieces, the same for
+// thousands of records) kept once with the record's kind and unit, and the rest of it, with the
+// record's number where it is not the rest's end, in blocks of text: some 25 bytes a record,
+// 8.5 MiB for a month.
 class IdentificadoresDaExecucao {
   public:
     IdentificadoresDaExecucao();
@@ -92,6 +93,8 @@ class IdentificadoresDaExecucao {
     void cresce();
 
     std::vector<Entrada> tabela;
+    // Beside each slot, a byte of its identifier's hash; 0 in a free slot.
+    std::vector<std::uint8_t> marcas;
     std::size_t ocupadas = 0;
     Internados prefixos;
     Internados donos;
