@@ -1,5 +1,6 @@
 #include "fichas/gerador.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -29,12 +30,21 @@ constexpr std::string_view kExtensao = ".esus.xml";
 // suffixes finds a record's own name before any free one.
 //
 // A kind may be a million records, so a name and its record are kept as a 64-bit hash each in
-// an open table: some 24 bytes a name, where a table of their texts took some 140 (140 MiB for
+// an open table: some 20 bytes a name, where a table of their texts took some 140 (140 MiB for
 // a million). Two names of one hash (about once in 10^7 kinds of a million records) only cost
 // the later record a needless "_2", its file still its own; two records of one hash under one
 // name (about once in 10^19) would share a file, which the packing refuses.
 class ArquivosDoTipo {
   public:
+    // Room for the kind's records, known before its first one: a table grown as they come
+    // would hold its old slots and the new ones at once (50 MiB, against 17, for 800,000
+    // records).
+    void reserva(std::size_t registros) {
+        std::size_t tamanho = kTamanhoInicial;
+        while (tamanho * kOcupacaoMaxima < registros * kOcupacaoEm) tamanho *= 2;
+        if (tamanho > nomes.size()) cresce(tamanho);
+    }
+
     std::string caminho(const Execucao& ex, const IdentidadeRegistro& id, std::string nome) {
         std::string dono = std::string(apara(id.unidade));
         dono += '\0';
@@ -54,6 +64,11 @@ class ArquivosDoTipo {
         std::uint64_t dono = 0;
     };
 
+    // At most 7 slots in 8 taken.
+    static constexpr std::size_t kOcupacaoMaxima = 7;
+    static constexpr std::size_t kOcupacaoEm = 8;
+    static constexpr std::size_t kTamanhoInicial = 1024;
+
     static std::uint64_t hash(std::string_view texto) {
         const std::uint64_t h = std::hash<std::string_view>{}(texto);
         return h == 0 ? 1 : h;
@@ -61,7 +76,8 @@ class ArquivosDoTipo {
 
     // Whether the name is free (it is taken now) or already the record's.
     bool toma(std::uint64_t nome, std::uint64_t dono) {
-        if ((ocupados + 1) * 10 > nomes.size() * 7) cresce();
+        if ((ocupados + 1) * kOcupacaoEm > nomes.size() * kOcupacaoMaxima)
+            cresce(std::max(kTamanhoInicial, nomes.size() * 2));
         Nome& lugar = procura(nomes, nome);
         if (lugar.nome == 0) {
             lugar = {nome, dono};
@@ -78,8 +94,8 @@ class ArquivosDoTipo {
             if (tabela[i].nome == 0 || tabela[i].nome == nome) return tabela[i];
     }
 
-    void cresce() {
-        std::vector<Nome> maior(nomes.empty() ? 1024 : nomes.size() * 2);
+    void cresce(std::size_t tamanho) {
+        std::vector<Nome> maior(tamanho);
         for (const Nome& n : nomes)
             if (n.nome != 0) procura(maior, n.nome) = n;
         nomes.swap(maior);
@@ -243,6 +259,7 @@ void geraRegistros(Execucao& ex, const DescricaoFicha& descricao, Ficha& ficha) 
     lendo(tipo, ficha, [&] { ficha.abreRegistros(); });
     RegistroBuffer buffer;
     ArquivosDoTipo arquivos;
+    arquivos.reserva(total);
     GravacaoDeRegistros gravacao([&ex](const std::string& caminho, std::string texto,
                                        const std::optional<EstadoArquivo>& estado) {
         if (ex.aoGravarArquivo) ex.aoGravarArquivo(caminho, std::move(texto), estado);
