@@ -85,6 +85,50 @@ void poeHora(std::string& s, std::int64_t gravacao) {
     poe32(s, static_cast<std::uint32_t>(gravacao));
 }
 
+// What the local header and the directory's record both say of an entry.
+struct DadosDaEntrada {
+    std::string_view nome;
+    std::uint16_t sinais;
+    DataDos data;
+    std::uint32_t crc;
+    std::uint64_t compactado;
+    std::uint64_t tamanho;
+};
+
+// The fields both records have, from the version needed to the extra fields' length, which is
+// left 0 and whose place is returned, for poeExtras.
+std::size_t poeCampos(std::string& s, std::uint16_t versao, const DadosDaEntrada& e) {
+    poe16(s, versao);
+    poe16(s, e.sinais);
+    poe16(s, kDeflate);
+    poe16(s, e.data.hora);
+    poe16(s, e.data.data);
+    poe32(s, e.crc);
+    poe32(s, ate32(e.compactado));
+    poe32(s, ate32(e.tamanho));
+    poe16(s, static_cast<std::uint16_t>(e.nome.size()));
+    const std::size_t onde = s.size();
+    poe16(s, 0);
+    return onde;
+}
+
+// After the name: the Zip64 field with the values that do not fit their 32 bits (in the order
+// the format gives: size, compressed size, offset), the extended timestamp, and their length
+// written at `onde`.
+void poeExtras(std::string& s, std::size_t onde, const std::vector<std::uint64_t>& zip64,
+               std::int64_t gravacao) {
+    const std::size_t inicio = s.size();
+    if (!zip64.empty()) {
+        poe16(s, kExtraZip64);
+        poe16(s, static_cast<std::uint16_t>(8 * zip64.size()));
+        for (const std::uint64_t v : zip64) poe64(s, v);
+    }
+    poeHora(s, gravacao);
+    const auto tamanho = static_cast<std::uint16_t>(s.size() - inicio);
+    s[onde] = static_cast<char>(tamanho & 0xFF);
+    s[onde + 1] = static_cast<char>(tamanho >> 8);
+}
+
 }  // namespace
 
 // Raw deflate (the zip records frame it) by libdeflate at level 8: on a month's record files
@@ -165,81 +209,41 @@ void EscritorZip::adiciona(std::string_view entrada, std::string_view conteudo,
     if (!deflate->comprime(conteudo, comprimido))
         throw ErroArquivo("Não foi possível compactar " + std::string(entrada) + " no arquivo " +
                           nome + ": falta memória.");
-    const std::uint32_t crc = libdeflate_crc32(0, conteudo.data(), conteudo.size());
-    const std::uint64_t tamanho = conteudo.size();
-    const std::uint64_t compactado = comprimido.size();
+    const DadosDaEntrada e{.nome = entrada,
+                           .sinais = soAscii(entrada) ? std::uint16_t{0} : kNomeEmUtf8,
+                           .data = dataDos(gravacao),
+                           .crc = libdeflate_crc32(0, conteudo.data(), conteudo.size()),
+                           .compactado = comprimido.size(),
+                           .tamanho = conteudo.size()};
     const std::uint64_t posicao = escritos;
-    const DataDos data = dataDos(gravacao);
-    const std::uint16_t sinais = soAscii(entrada) ? 0 : kNomeEmUtf8;
+    const bool tamanhosZip64 = e.tamanho >= kMax32 || e.compactado >= kMax32;
+    const bool posicaoZip64 = posicao >= kMax32;
+    std::vector<std::uint64_t> zip64;
+    if (tamanhosZip64) zip64 = {e.tamanho, e.compactado};
 
     // The local header: the sizes are known, so no data descriptor follows the data.
-    const bool tamanhosZip64 = tamanho >= kMax32 || compactado >= kMax32;
     registro.clear();
     poe32(registro, kCabecalhoLocal);
-    poe16(registro, tamanhosZip64 ? kVersao45 : kVersao20);
-    poe16(registro, sinais);
-    poe16(registro, kDeflate);
-    poe16(registro, data.hora);
-    poe16(registro, data.data);
-    poe32(registro, crc);
-    poe32(registro, ate32(compactado));
-    poe32(registro, ate32(tamanho));
-    poe16(registro, static_cast<std::uint16_t>(entrada.size()));
-    const std::size_t ondeExtra = registro.size();
-    poe16(registro, 0);
+    const std::size_t ondeExtra = poeCampos(registro, tamanhosZip64 ? kVersao45 : kVersao20, e);
     registro.append(entrada);
-    const std::size_t inicioExtra = registro.size();
-    if (tamanhosZip64) {
-        poe16(registro, kExtraZip64);
-        poe16(registro, 16);
-        poe64(registro, tamanho);
-        poe64(registro, compactado);
-    }
-    poeHora(registro, gravacao);
-    const auto extra = static_cast<std::uint16_t>(registro.size() - inicioExtra);
-    registro[ondeExtra] = static_cast<char>(extra & 0xFF);
-    registro[ondeExtra + 1] = static_cast<char>(extra >> 8);
+    poeExtras(registro, ondeExtra, zip64, gravacao);
     grava(registro);
     grava(comprimido);
 
-    // Its record in the directory: the Zip64 field holds, in this order, whichever of the
-    // sizes and the offset do not fit their 32 bits.
-    const bool posicaoZip64 = posicao >= kMax32;
+    // Its record in the directory, where the offset may need the Zip64 field too.
+    if (posicaoZip64) zip64.push_back(posicao);
     registro.clear();
     poe32(registro, kCabecalhoCentral);
     poe16(registro, kFeitoPorUnix);
-    poe16(registro, tamanhosZip64 || posicaoZip64 ? kVersao45 : kVersao20);
-    poe16(registro, sinais);
-    poe16(registro, kDeflate);
-    poe16(registro, data.hora);
-    poe16(registro, data.data);
-    poe32(registro, crc);
-    poe32(registro, ate32(compactado));
-    poe32(registro, ate32(tamanho));
-    poe16(registro, static_cast<std::uint16_t>(entrada.size()));
-    const std::size_t ondeExtraCentral = registro.size();
-    poe16(registro, 0);
+    const std::size_t ondeExtraCentral =
+        poeCampos(registro, zip64.empty() ? kVersao20 : kVersao45, e);
     poe16(registro, 0);  // comment
     poe16(registro, 0);  // disk
     poe16(registro, 0);  // internal attributes
     poe32(registro, kArquivoRegular0600);
     poe32(registro, ate32(posicao));
     registro.append(entrada);
-    const std::size_t inicioExtraCentral = registro.size();
-    if (tamanhosZip64 || posicaoZip64) {
-        poe16(registro, kExtraZip64);
-        poe16(registro,
-              static_cast<std::uint16_t>((tamanhosZip64 ? 16 : 0) + (posicaoZip64 ? 8 : 0)));
-        if (tamanhosZip64) {
-            poe64(registro, tamanho);
-            poe64(registro, compactado);
-        }
-        if (posicaoZip64) poe64(registro, posicao);
-    }
-    poeHora(registro, gravacao);
-    const auto extraCentral = static_cast<std::uint16_t>(registro.size() - inicioExtraCentral);
-    registro[ondeExtraCentral] = static_cast<char>(extraCentral & 0xFF);
-    registro[ondeExtraCentral + 1] = static_cast<char>(extraCentral >> 8);
+    poeExtras(registro, ondeExtraCentral, zip64, gravacao);
     gravaDiretorio(registro);
     ++entradas;
 }
