@@ -131,6 +131,11 @@ TEST(EscritorZip, DatasLocaisHoraExataENomesEmUtf8) {
 // entries are random bytes, which deflate cannot shrink.
 TEST(EscritorZip, ArquivoDeMaisDe4GiBLidoPelasFerramentas) {
     PastaTemporaria pasta;
+    std::error_code semEspaco;
+    const fs::space_info espaco = fs::space(pasta.caminho(), semEspaco);
+    if (!semEspaco && espaco.available < (std::uintmax_t{6} << 30))
+        GTEST_SKIP() << "a pasta temporária " << pasta.caminho() << " tem "
+                     << (espaco.available >> 20) << " MiB livres; o arquivo de teste ocupa 4,1 GiB";
     constexpr std::size_t kGrande = 64u << 20;
     constexpr int kGrandes = 65;  // 4,160 MiB
     std::string aleatorio(kGrande, '\0');
