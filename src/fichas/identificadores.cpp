@@ -134,7 +134,7 @@ std::uint32_t IdentificadoresDaExecucao::guardaTexto(std::string_view resto,
 
 IdentificadoresDaExecucao::Achado IdentificadoresDaExecucao::procura(std::string_view identificador,
                                                                      const DonoIdentificador& dono,
-                                                                     std::size_t* vaga) const {
+                                                                     Vaga* vaga) const {
     if (tabela.empty()) return Achado::Livre;
     const auto [inicio, resto] = divide(identificador);
     // An identifier whose start no record has is free; the walk still finds its slot.
@@ -145,7 +145,7 @@ IdentificadoresDaExecucao::Achado IdentificadoresDaExecucao::procura(std::string
     for (std::size_t i = hash & mascara;; i = (i + 1) & mascara) {
         const std::uint8_t m = marcas[i];
         if (m == 0) {
-            if (vaga) *vaga = i;
+            if (vaga) *vaga = {i, marca};
             return Achado::Livre;
         }
         if (m != marca) continue;
@@ -177,7 +177,7 @@ std::string IdentificadoresDaExecucao::sufixo(std::string_view identificador,
 void IdentificadoresDaExecucao::toma(std::string_view identificador,
                                      const DonoIdentificador& dono) {
     if ((ocupadas + 1) * kOcupacaoEm > tabela.size() * kOcupacaoMaxima) cresce();
-    std::size_t vaga = 0;
+    Vaga vaga;
     switch (procura(identificador, dono, &vaga)) {
         case Achado::DoDono:
             return;
@@ -195,8 +195,8 @@ void IdentificadoresDaExecucao::toma(std::string_view identificador,
     if (nova)
         classes.push_back(
             {static_cast<std::uint32_t>(prefixo), static_cast<std::uint32_t>(deQuem)});
-    tabela[vaga] = {classe->second, guardaTexto(resto, dono.numero)};
-    marcas[vaga] = marcaDe(hashDe(inicio, resto));
+    tabela[vaga.lugar] = {classe->second, guardaTexto(resto, dono.numero)};
+    marcas[vaga.lugar] = vaga.marca;
     ++ocupadas;
 }
 

@@ -84,8 +84,13 @@ class IdentificadoresDaExecucao {
         std::vector<const std::string*> textos;
     };
 
-    Achado procura(std::string_view identificador, const DonoIdentificador& dono,
-                   std::size_t* vaga) const;
+    // Where a free identifier goes: its slot, and the byte of its hash that marks the slot.
+    struct Vaga {
+        std::size_t lugar = 0;
+        std::uint8_t marca = 0;
+    };
+
+    Achado procura(std::string_view identificador, const DonoIdentificador& dono, Vaga* vaga) const;
     // The text at `posicao`, which then points past it.
     std::string_view textoEm(const char*& posicao) const;
     const char* enderecoDe(std::uint32_t texto) const;

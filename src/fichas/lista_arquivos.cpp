@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -50,12 +49,9 @@ ListaDeArquivos::ListaDeArquivos(const std::vector<ArquivoGerado>& arquivos) {
     for (const ArquivoGerado& a : arquivos) push_back(a);
 }
 
-ListaDeArquivos::ListaDeArquivos(ListaDeArquivos&& outra) noexcept
-    : arquivo(std::move(outra.arquivo)),
-      pasta(std::move(outra.pasta)),
-      quantos(std::exchange(outra.quantos, 0)),
-      tamanho(std::exchange(outra.tamanho, 0)),
-      lendo(std::exchange(outra.lendo, false)) {}
+ListaDeArquivos::ListaDeArquivos(ListaDeArquivos&& outra) noexcept {
+    *this = std::move(outra);
+}
 
 ListaDeArquivos& ListaDeArquivos::operator=(ListaDeArquivos&& outra) noexcept {
     if (this != &outra) {
