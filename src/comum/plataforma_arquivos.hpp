@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -113,6 +114,12 @@ ArquivoAberto criaArquivoAoLado(const std::filesystem::path& arquivo, std::files
 // it cannot be made.
 std::FILE* fluxoTemporario(std::string_view prefixo, std::filesystem::path& pasta,
                            std::error_code& erro);
+
+// A C stream owned, closed when its owner goes.
+struct FechaFluxo {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FluxoAberto = std::unique_ptr<std::FILE, FechaFluxo>;
 
 // The state of the regular file at `caminho`, after symbolic links; nothing when there is no
 // regular file to read there.

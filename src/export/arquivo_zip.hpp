@@ -45,9 +45,6 @@ class EscritorZip {
 
   private:
     struct Deflate;
-    struct FechaArquivo {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
 
     void grava(std::string_view bytes);
     void gravaDiretorio(std::string_view bytes);
@@ -60,7 +57,7 @@ class EscritorZip {
     // Bytes on their way to the archive, written a block at a time.
     std::string saida;
     std::uint64_t escritos = 0;
-    std::unique_ptr<std::FILE, FechaArquivo> diretorio;
+    FluxoAberto diretorio;
     std::filesystem::path pastaDoDiretorio;
     std::uint64_t tamanhoDoDiretorio = 0;
     std::uint64_t entradas = 0;

@@ -1,9 +1,11 @@
 #include "export/empacotamento.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <exception>
@@ -19,11 +21,13 @@
 #include <thread>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "comum/erro.hpp"
 #include "comum/plataforma_hora.hpp"
 #include "export/arquivo_zip.hpp"
 #include "export/arquivos.hpp"
+#include "export/nomes_das_entradas.hpp"
 
 namespace cds {
 
@@ -200,7 +204,7 @@ class Empacotamento::Escritor {
                 }
                 temVaga.notify_all();
                 for (const Pedido& p : lote) {
-                    hashes.push_back(std::hash<std::string>{}(p.nome));
+                    nomes.guarda(p.nome);
                     zip.adiciona(p.nome, p.texto, p.gravacao);
                 }
                 // The archive on the disk grows batch by batch, while the run goes on.
@@ -218,14 +222,8 @@ class Empacotamento::Escritor {
         }
     }
 
-    // A name written twice: a path given again after other files. Told apart by a 64-bit hash
-    // of each name, 8 bytes an entry, where a set of the names would take some 100 (35 MiB at a
-    // month's 355,550 files); two names of one hash (about one month in 10^8) fail the run too.
-    // The hashes are kept in blocks, sorted in place at the end: a vector would hold twice its
-    // size and a half while it grows (25 MiB at a million files, against 8.5).
     void verificaNomesUnicos() {
-        std::sort(hashes.begin(), hashes.end());
-        if (std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end())
+        if (nomes.repetido())
             throw ErroArquivo(
                 "Um arquivo de ficha foi gravado de novo depois de outros, e o "
                 "arquivo " +
@@ -233,7 +231,7 @@ class Empacotamento::Escritor {
     }
 
     EscritorZip zip;
-    std::deque<std::size_t> hashes;
+    NomesDasEntradas nomes;
 
     std::mutex mutex;
     std::condition_variable temPedido;

@@ -58,25 +58,61 @@ std::string chaveDoDono(const DonoIdentificador& dono) {
 }
 
 // A number in 7-bit groups, the last without its high bit: one byte below 128.
-std::size_t tamanhoDoNumero(std::size_t n) {
+std::size_t tamanhoDoNumero(std::uint64_t n) {
     std::size_t bytes = 1;
     for (; n >= 0x80; n >>= 7) ++bytes;
     return bytes;
 }
 
-char* escreveNumero(char* destino, std::size_t n) {
+char* escreveNumero(char* destino, std::uint64_t n) {
     for (; n >= 0x80; n >>= 7) *destino++ = static_cast<char>(0x80 | (n & 0x7F));
     *destino++ = static_cast<char>(n);
     return destino;
 }
 
-std::size_t leNumero(const char*& posicao) {
-    std::size_t n = 0;
+std::uint64_t leNumero(const char*& posicao) {
+    std::uint64_t n = 0;
     for (int desvio = 0;; desvio += 7) {
         const auto byte = static_cast<unsigned char>(*posicao++);
-        n |= static_cast<std::size_t>(byte & 0x7F) << desvio;
+        n |= static_cast<std::uint64_t>(byte & 0x7F) << desvio;
         if (!(byte & 0x80)) return n;
     }
+}
+
+// As many leading digits as a 64-bit number holds whatever they are.
+constexpr std::size_t kMaximoDeDigitos = 19;
+
+// The rest of an identifier as it is kept, and its leading digits as text.
+struct Resto {
+    std::string bytes;
+    std::string_view digitos;
+};
+
+// The rest ("0100000901-2") as the count of its leading digits and their value, then the
+// length and the text after them ("-2"). The same text always gives the same bytes, so two
+// rests are the same text exactly when their bytes are; the digits of a record's number, its
+// rest's bulk, take 4 bytes as a number where they took 10 as text.
+Resto codificaResto(std::string_view resto) {
+    std::size_t digitos = 0;
+    std::uint64_t valor = 0;
+    while (digitos < resto.size() && digitos < kMaximoDeDigitos && resto[digitos] >= '0' &&
+           resto[digitos] <= '9')
+        valor = valor * 10 + static_cast<std::uint64_t>(resto[digitos++] - '0');
+    Resto r{std::string(1, static_cast<char>(digitos)), resto.substr(0, digitos)};
+    char numero[10];
+    if (digitos > 0) r.bytes.append(numero, escreveNumero(numero, valor));
+    const std::string_view depois = resto.substr(digitos);
+    r.bytes.append(numero, escreveNumero(numero, depois.size()));
+    r.bytes += depois;
+    return r;
+}
+
+// The rest kept at `posicao`, as codificaResto wrote it.
+std::string_view restoEm(const char* posicao) {
+    const char* fim = posicao;
+    if (*fim++ != 0) leNumero(fim);
+    const std::uint64_t depois = leNumero(fim);
+    return {posicao, static_cast<std::size_t>(fim - posicao) + depois};
 }
 
 }  // namespace
@@ -100,21 +136,16 @@ const char* IdentificadoresDaExecucao::enderecoDe(std::uint32_t texto) const {
     return blocos[texto >> 16].get() + (texto & 0xFFFF);
 }
 
-std::string_view IdentificadoresDaExecucao::textoEm(const char*& posicao) const {
-    const std::size_t tamanho = leNumero(posicao);
-    const std::string_view texto(posicao, tamanho);
-    posicao += tamanho;
-    return texto;
-}
-
-// The rest of the identifier, then the record's number: most often the rest's own end ("03002"
-// ends in "3002"), and then only its length is kept.
+// The rest of the identifier as codificaResto gives it, then the record's number: most often
+// the end of the rest's digits ("0100000901" ends in "100000901"), and then only its length is
+// kept.
 std::uint32_t IdentificadoresDaExecucao::guardaTexto(std::string_view resto,
                                                      std::string_view numero) {
-    const bool noFim = resto.ends_with(numero);
+    const Resto r = codificaResto(resto);
+    const bool noFim = r.digitos.ends_with(numero);
     const std::size_t marca = numero.size() << 1 | (noFim ? 1 : 0);
-    const std::size_t tamanho = tamanhoDoNumero(resto.size()) + resto.size() +
-                                tamanhoDoNumero(marca) + (noFim ? 0 : numero.size());
+    const std::size_t tamanho =
+        r.bytes.size() + tamanhoDoNumero(marca) + (noFim ? 0 : numero.size());
     if (blocos.empty() || usadoNoBloco + tamanho > kBloco) {
         if (blocos.size() == kMaximoDeBlocos)
             throw std::length_error("identificadores demais numa exportação");
@@ -124,8 +155,7 @@ std::uint32_t IdentificadoresDaExecucao::guardaTexto(std::string_view resto,
     }
     const auto texto = static_cast<std::uint32_t>((blocos.size() - 1) << 16 | usadoNoBloco);
     char* destino = blocos.back().get() + usadoNoBloco;
-    destino = escreveNumero(destino, resto.size());
-    destino = std::copy(resto.begin(), resto.end(), destino);
+    destino = std::copy(r.bytes.begin(), r.bytes.end(), destino);
     destino = escreveNumero(destino, marca);
     if (!noFim) std::copy(numero.begin(), numero.end(), destino);
     usadoNoBloco = tamanho > kBloco ? kBloco : usadoNoBloco + tamanho;
@@ -136,10 +166,11 @@ IdentificadoresDaExecucao::Achado IdentificadoresDaExecucao::procura(std::string
                                                                      const DonoIdentificador& dono,
                                                                      Vaga* vaga) const {
     if (tabela.empty()) return Achado::Livre;
-    const auto [inicio, resto] = divide(identificador);
+    const auto [inicio, texto] = divide(identificador);
+    const Resto resto = codificaResto(texto);
     // An identifier whose start no record has is free; the walk still finds its slot.
     const std::uint32_t prefixo = prefixos.indice(inicio);
-    const std::uint64_t hash = hashDe(inicio, resto);
+    const std::uint64_t hash = hashDe(inicio, resto.bytes);
     const std::uint8_t marca = marcaDe(hash);
     const std::size_t mascara = tabela.size() - 1;
     for (std::size_t i = hash & mascara;; i = (i + 1) & mascara) {
@@ -152,13 +183,14 @@ IdentificadoresDaExecucao::Achado IdentificadoresDaExecucao::procura(std::string
         const Entrada& e = tabela[i];
         const Classe& c = classes[e.classe];
         if (c.prefixo != prefixo) continue;
-        const char* posicao = enderecoDe(e.texto);
-        const std::string_view seu = textoEm(posicao);
-        if (seu != resto) continue;
-        const std::size_t marcaDoNumero = leNumero(posicao);
-        const std::string_view numero = marcaDoNumero & 1
-                                            ? seu.substr(seu.size() - (marcaDoNumero >> 1))
-                                            : std::string_view(posicao, marcaDoNumero >> 1);
+        const std::string_view seu = restoEm(enderecoDe(e.texto));
+        if (seu != resto.bytes) continue;
+        // The same rest: its digits are the identifier's.
+        const char* posicao = seu.data() + seu.size();
+        const std::uint64_t marcaDoNumero = leNumero(posicao);
+        const std::string_view numero =
+            marcaDoNumero & 1 ? resto.digitos.substr(resto.digitos.size() - (marcaDoNumero >> 1))
+                              : std::string_view(posicao, marcaDoNumero >> 1);
         const bool doDono = numero == dono.numero && c.dono == donos.indice(chaveDoDono(dono));
         return doDono ? Achado::DoDono : Achado::DeOutro;
     }
@@ -209,9 +241,8 @@ void IdentificadoresDaExecucao::cresce() {
     for (std::size_t j = 0; j < antiga.size(); ++j) {
         if (antigas[j] == 0) continue;
         const Entrada& e = antiga[j];
-        const char* posicao = enderecoDe(e.texto);
-        const std::string_view resto = textoEm(posicao);
-        const std::uint64_t hash = hashDe(prefixos.texto(classes[e.classe].prefixo), resto);
+        const std::uint64_t hash =
+            hashDe(prefixos.texto(classes[e.classe].prefixo), restoEm(enderecoDe(e.texto)));
         std::size_t i = hash & mascara;
         while (marcas[i] != 0) i = (i + 1) & mascara;
         tabela[i] = e;

@@ -91,8 +91,6 @@ class IdentificadoresDaExecucao {
     };
 
     Achado procura(std::string_view identificador, const DonoIdentificador& dono, Vaga* vaga) const;
-    // The text at `posicao`, which then points past it.
-    std::string_view textoEm(const char*& posicao) const;
     const char* enderecoDe(std::uint32_t texto) const;
     std::uint32_t guardaTexto(std::string_view resto, std::string_view numero);
     void cresce();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/plataforma_arquivos.hpp"
 #include "comum/tipo_ficha.hpp"
 
 namespace cds {
@@ -94,10 +95,7 @@ class ListaDeArquivos {
     std::uint64_t le(std::uint64_t posicao, ArquivoGerado& arquivo) const;
     [[noreturn]] void falhou(const char* oQue) const;
 
-    struct FechaArquivo {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, FechaArquivo> arquivo;
+    FluxoAberto arquivo;
     std::filesystem::path pasta;
     std::size_t quantos = 0;
     // Bytes written so far: where the next entry goes.

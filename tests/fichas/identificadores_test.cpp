@@ -25,7 +25,9 @@ using teste::valorDe;
 // Records asking for identifiers in the run's order: what each must append to its own.
 TEST(IdentificadoresDaExecucao, PrimeiroFicaComOIdentificadorOsOutrosComSufixo) {
     const std::string x = "2345678-da1cb4c9-0004-0000-0000-03002";
-    const std::string longo = "2345678-da1cb4c9-0004-0000-0000-" + std::string(200, 'K') + "1";
+    const std::string inicio = "2345678-da1cb4c9-0004-0000-0000-";
+    const std::string longo = inicio + std::string(200, 'K') + "1";
+    const std::string vinteDigitos = inicio + "12345678901234567890";
     struct Passo {
         const char* descricao;
         TipoFicha tipo;
@@ -50,6 +52,22 @@ TEST(IdentificadoresDaExecucao, PrimeiroFicaComOIdentificadorOsOutrosComSufixo) 
          "-2"},
         {"um final longo, o primeiro de novo", TipoFicha::AtendimentoOdontologico, "12", "1", longo,
          ""},
+        // The rest's text tells identifiers apart, its zeros and every digit of it.
+        {"zeros à esquerda contam", atendimento, "12", "3002", inicio + "003002", ""},
+        {"vinte dígitos", atendimento, "12", "7", vinteDigitos, ""},
+        {"vinte dígitos, outro o último", atendimento, "12", "8", inicio + "12345678901234567891",
+         ""},
+        {"vinte dígitos, outro registro", atendimento, "13", "7", vinteDigitos, "-2"},
+        // A record's number that is not the end of the rest's digits.
+        {"o número depois de uma letra", TipoFicha::CadastroDomiciliar, "12", "101",
+         inicio + "D0000000101", ""},
+        {"o número depois de uma letra, outro registro", TipoFicha::CadastroDomiciliar, "13", "101",
+         inicio + "D0000000101", "-2"},
+        {"o número maior que os dígitos", atendimento, "12", "123456", inicio + "3456", ""},
+        {"o número maior que os dígitos, de novo", atendimento, "12", "123456", inicio + "3456",
+         ""},
+        {"o número maior que os dígitos, outro registro", atendimento, "12", "23456",
+         inicio + "3456", "-2"},
     };
     IdentificadoresDaExecucao ids;
     for (const Passo& p : passos) {
@@ -58,7 +76,7 @@ TEST(IdentificadoresDaExecucao, PrimeiroFicaComOIdentificadorOsOutrosComSufixo) 
         EXPECT_EQ(sufixo, p.sufixo) << p.descricao;
         ids.toma(p.identificador + sufixo, dono);
     }
-    EXPECT_EQ(ids.size(), 10u);
+    EXPECT_EQ(ids.size(), 18u);
     // Another record cannot take an identifier that is not free.
     EXPECT_THROW(ids.toma(x, {atendimento, "7654321", "3002"}), std::logic_error);
 }
