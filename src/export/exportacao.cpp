@@ -15,6 +15,7 @@
 #include "export/arquivos.hpp"
 #include "export/pasta_saida.hpp"
 #include "export/trava_pasta.hpp"
+#include "fichas/gerador.hpp"
 #include "fichas/profissional_generico.hpp"
 #include "fichas/registro.hpp"
 #include "source/conexao.hpp"
@@ -199,8 +200,10 @@ void relataFalha(Relatorio& relatorio, const ParametrosExportacao& parametros,
 
 // The generators of the chosen kinds, in the order their files reach the archive.
 void executaGeradoresEscolhidos(Execucao& ex) {
+    std::vector<const DescricaoFicha*> escolhidas;
     for (const DescricaoFicha& d : registroFichas())
-        if (d.gera && ex.parametros.escolhida(d.tipo)) d.gera(ex, d);
+        if (d.cria && ex.parametros.escolhida(d.tipo)) escolhidas.push_back(&d);
+    geraFichas(ex, escolhidas);
 }
 
 // The run once connected: its transaction, the record files, the archive, the commit. A

@@ -172,11 +172,11 @@ class FichaAtendimentoIndividual : public FichaDeAtendimentos {
           cid(consultaDeEpisodios(ex, "FAACID.CODCID AS CODIGO", kCid, "FAACID.CODCID")),
           exames(consultaDeEpisodios(ex, kColunasExames, kExames, "fp.CODIGO")) {}
 
-    void abreRegistros() override {
+    std::size_t abreRegistros() override {
         ciaps.abre();
         cid.abre();
         exames.abre();
-        FichaDeAtendimentos::abreRegistros();
+        return FichaDeAtendimentos::abreRegistros();
     }
 
     bool corpo(const Linha& linha, const ValoresEnvelope&, RegistroBuffer& b) override {
@@ -223,6 +223,6 @@ constinit const DescricaoFicha fichaAtendimentoIndividual{
     .status = "Gerando Fichas de Atendimento Individual...",
     .emTodas = true,
     .envelope = &kEnvelope,
-    .gera = geraFichas<FichaAtendimentoIndividual>};
+    .cria = criaFicha<FichaAtendimentoIndividual>};
 
 }  // namespace cds

@@ -75,7 +75,7 @@ AND EXISTS (SELECT 1 FROM PROFISSIONAIS P INNER JOIN CBO ON P.CBO=CBO.CODIGO
   WHERE P.CODIGO=FAA.CODPROFISSIONAL AND UPPER(CBO.DESCRICAO) LIKE '%DENTISTA%')
 )";
 
-// The main query's origin, which the count of its records shares.
+// The main query's origin.
 std::string origemDosAtendimentos(const ParametrosExportacao& p) {
     return std::string(kOrigem) + doProfissional(p);
 }
@@ -153,17 +153,11 @@ class FichaAtendimentoOdontologico : public FichaDeEpisodios {
           procedimentos(
               consultaDeEpisodios(ex, kColunasProcedimentos, kProcedimentos, "FP.CODIGO")) {}
 
-    std::size_t contaRegistros() override {
-        const ParametrosExportacao& p = execucao.parametros;
-        return cds::contaRegistros(execucao.transacao, kChaveDoEpisodio, origemDosAtendimentos(p),
-                                   [&p](Consulta& q) { vinculaEpisodios(q, p); });
-    }
-
-    void abreRegistros() override {
+    std::size_t abreRegistros() override {
         fornecimentos.abre();
         vigilancias.abre();
         procedimentos.abre();
-        atendimentos.percorre();
+        return atendimentos.abre(*this);
     }
 
     const Linha* proximoRegistro() override { return atendimentos.proxima(); }
@@ -206,7 +200,7 @@ class FichaAtendimentoOdontologico : public FichaDeEpisodios {
     }
 
   private:
-    Consulta atendimentos;
+    RegistrosLidos atendimentos;
     LeituraPorEpisodio<std::string, leCodigo> fornecimentos;
     LeituraPorEpisodio<std::string, leCodigo> vigilancias;
     LeituraPorEpisodio<ProcedimentoOdontologico, leProcedimento> procedimentos;
@@ -255,6 +249,6 @@ constinit const DescricaoFicha fichaAtendimentoOdontologico{
     .status = "Gerando Fichas de Atendimento Odontológico...",
     .emTodas = true,
     .envelope = &kEnvelope,
-    .gera = geraFichas<FichaAtendimentoOdontologico>};
+    .cria = criaFicha<FichaAtendimentoOdontologico>};
 
 }  // namespace cds

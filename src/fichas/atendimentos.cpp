@@ -60,7 +60,7 @@ AND (CBO.DESCRICAO IS NULL OR UPPER(CBO.DESCRICAO) NOT LIKE '%DENTISTA%')
 AND FAA.DATA >= :pdatainicial AND FAA.DATA < :pdiaposfinal
 )";
 
-// The main query's origin, which the count of its records shares.
+// The main query's origin.
 std::string origemDosEpisodios(const ParametrosExportacao& p) {
     return std::string(kOrigem) + doProfissional(p);
 }
@@ -80,34 +80,29 @@ FichaDeAtendimentos::FichaDeAtendimentos(Execucao& execucao, TipoFicha tipo)
 
 FichaDeAtendimentos::~FichaDeAtendimentos() = default;
 
-std::size_t FichaDeAtendimentos::contaRegistros() {
-    // Read back from the care record's rows: its count, with no statement.
-    if (tipo == TipoFicha::Vacinacao && execucao.episodiosGuardados)
+std::size_t FichaDeAtendimentos::abreRegistros() {
+    if (tipo == TipoFicha::Vacinacao && execucao.episodiosGuardados) {
+        guardados = std::move(execucao.episodiosGuardados);
+        // Walked again from the start once the care record's walk is over.
+        voltaAoInicio = true;
         return execucao.registrosGuardados;
-    const ParametrosExportacao& p = execucao.parametros;
-    registros = cds::contaRegistros(execucao.transacao, kChaveDoEpisodio, origemDosEpisodios(p),
-                                    [&p](Consulta& q) { vinculaEpisodios(q, p); });
+    }
+    std::size_t registros = 0;
+    guardados = leRegistros(episodios, *this, registros);
+    if (tipo == TipoFicha::AtendimentoIndividual &&
+        execucao.parametros.escolhida(TipoFicha::Vacinacao)) {
+        execucao.episodiosGuardados = guardados;
+        execucao.registrosGuardados = registros;
+    }
     return registros;
 }
 
-void FichaDeAtendimentos::abreRegistros() {
-    if (tipo == TipoFicha::Vacinacao && execucao.episodiosGuardados) {
-        guardados = std::move(execucao.episodiosGuardados);
-        guardados->voltaAoInicio();
-        lidosDosGuardados = true;
-        return;
-    }
-    episodios.percorre();
-    if (tipo == TipoFicha::AtendimentoIndividual &&
-        execucao.parametros.escolhida(TipoFicha::Vacinacao))
-        guardados = LinhasGuardadas::cria();
-}
-
 const Linha* FichaDeAtendimentos::proximoRegistro() {
-    if (lidosDosGuardados) return guardados->proxima();
-    const Linha* episodio = episodios.proxima();
-    if (episodio && guardados) guardados->guarda(*episodio);
-    return episodio;
+    if (voltaAoInicio) {
+        guardados->voltaAoInicio();
+        voltaAoInicio = false;
+    }
+    return guardados->proxima();
 }
 
 void FichaDeAtendimentos::preparaRegistro(const Linha& r) {
@@ -117,12 +112,6 @@ void FichaDeAtendimentos::preparaRegistro(const Linha& r) {
 
 std::span<const CondicaoDeSelecao> FichaDeAtendimentos::condicoes() const {
     return kCondicoes;
-}
-
-void FichaDeAtendimentos::termina() {
-    if (lidosDosGuardados) return;
-    execucao.episodiosGuardados = std::move(guardados);
-    execucao.registrosGuardados = registros;
 }
 
 ConsultaPorRegistro consultaPorEpisodio(Execucao& ex, std::string_view colunas,

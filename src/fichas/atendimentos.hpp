@@ -153,12 +153,10 @@ class FichaDeAtendimentos : public FichaDeEpisodios {
     explicit FichaDeAtendimentos(Execucao& execucao, TipoFicha tipo);
     ~FichaDeAtendimentos() override;
 
-    std::size_t contaRegistros() override;
-    void abreRegistros() override;
+    std::size_t abreRegistros() override;
     const Linha* proximoRegistro() override;
     std::span<const CondicaoDeSelecao> condicoes() const override;
     void preparaRegistro(const Linha& registro) override;
-    void termina() override;
 
   protected:
     // Whether the citizen was pregnant.
@@ -167,11 +165,9 @@ class FichaDeAtendimentos : public FichaDeEpisodios {
   private:
     TipoFicha tipo;
     Consulta episodios;
-    // The rows put aside while walking the query, or read back instead of it.
-    std::unique_ptr<LinhasGuardadas> guardados;
-    // The count of the main query's records, left with its rows for the vaccination record.
-    std::size_t registros = 0;
-    bool lidosDosGuardados = false;
+    // The query's rows, read whole as the records are opened, or the care record's rows.
+    std::shared_ptr<LinhasGuardadas> guardados;
+    bool voltaAoInicio = false;
 };
 
 // "0" for a citizen whose sex is "MASCULINO" in any case, "1" otherwise.

@@ -230,16 +230,11 @@ class FichaAtivColetiva : public Ficha {
           temasSaude(consultaPorEncontro(ex, kTemasSaude)),
           praticas(consultaPorEncontro(ex, kPraticas)) {}
 
-    std::size_t contaRegistros() override {
-        return cds::contaRegistros(execucao.transacao, kChave, kOrigem,
-                                   [this](Consulta& q) { vinculaPeriodo(q, execucao.parametros); });
-    }
-
-    void abreRegistros() override {
+    std::size_t abreRegistros() override {
         for (ConsultaPorRegistro* q : {&profissionais, &temas, &publico, &participantes, &triagens,
                                        &tema30, &procedimentos, &temasSaude, &praticas})
             q->abre();
-        encontros.percorre();
+        return encontros.abre(*this);
     }
 
     const Linha* proximoRegistro() override { return encontros.proxima(); }
@@ -331,7 +326,7 @@ class FichaAtivColetiva : public Ficha {
         if (!codigos.empty()) b.adicionaElemento("procedimento", codigoDaLinha(codigos.front()));
     }
 
-    Consulta encontros;
+    RegistrosLidos encontros;
     ConsultaPorRegistro profissionais;
     ConsultaPorRegistro temas;
     ConsultaPorRegistro publico;
@@ -387,6 +382,6 @@ constinit const DescricaoFicha fichaAtividadeColetiva{
     .status = "Gerando Fichas de Atividades Coletivas...",
     .emTodas = true,
     .envelope = &kEnvelope,
-    .gera = geraFichas<FichaAtivColetiva>};
+    .cria = criaFicha<FichaAtivColetiva>};
 
 }  // namespace cds

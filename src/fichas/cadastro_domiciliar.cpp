@@ -373,6 +373,6 @@ constinit const DescricaoFicha fichaCadastroDomiciliar{
     .status = "Gerando Fichas de Cadastro Domiciliar e Territorial...",
     .emTodas = true,
     .envelope = &kEnvelope,
-    .gera = geraFichas<FichaCadastroDomiciliar, false>};
+    .cria = criaFicha<FichaCadastroDomiciliar>};
 
 }  // namespace cds

@@ -464,6 +464,6 @@ constinit const DescricaoFicha fichaCadastroIndividual{
     .status = "Gerando Fichas de Cadastro Individual...",
     .emTodas = true,
     .envelope = &kEnvelope,
-    .gera = geraFichas<FichaCadastroIndividual, false>};
+    .cria = criaFicha<FichaCadastroIndividual>};
 
 }  // namespace cds

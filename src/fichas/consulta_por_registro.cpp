@@ -37,12 +37,6 @@ ChaveRegistro ChaveSql::daLinha(const Linha& r) const {
             unidade == kSemUnidade ? std::string() : r.texto(coluna(unidade))};
 }
 
-std::string ChaveSql::contagem(std::string_view origem) const {
-    return "SELECT COUNT(*) AS REGISTROS FROM (SELECT DISTINCT " + std::string(data) + " AS D, " +
-           std::string(numero) + " AS N, " + std::string(unidade) + " AS U" + std::string(origem) +
-           ")";
-}
-
 std::string ChaveSql::consulta(std::string_view colunas, std::string_view origem,
                                std::string_view ordemDasLinhas) const {
     std::string texto = "SELECT " + std::string(colunas) + ",\n  " + std::string(data) +
@@ -63,14 +57,11 @@ void ConsultaPorRegistro::abre() {
     linhasDoGrupo.clear();
     unidadesDoGrupo.clear();
     linhasDoRegistro.clear();
-    leitura.percorre();
     // Read to its end before the main query runs, so that the statement, and the sort its
     // order takes in the database engine, are closed before the next look-up's begins: with
     // the embedded engine that sort's memory is the program's. The rows wait in a temporary
     // file.
-    guardadas = LinhasGuardadas::cria();
-    while (const Linha* linha = leitura.proxima()) guardadas->guarda(*linha);
-    guardadas->voltaAoInicio();
+    guardadas = LinhasGuardadas::daConsulta(leitura);
     seguinte = guardadas->proxima();
 }
 

@@ -2,6 +2,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "comum/plataforma_hora.hpp"
 #include "source/linhas_guardadas.hpp"
@@ -41,28 +44,54 @@ std::string Execucao::caminhoArquivo(const std::string& nome) const {
     return pastaXml() + kSeparador + nome;
 }
 
+const std::string& Execucao::ibge() const {
+    std::call_once(ibgeLido, [this] { ibgeDoConfig = leIbge(); });
+    return ibgeDoConfig;
+}
+
 void Execucao::comecaRegistro() {
+    std::lock_guard<std::mutex> trava(mutex);
     avisos.clear();
-    emRegistro = true;
+    emRegistro = std::this_thread::get_id();
 }
 
 std::vector<std::string> Execucao::terminaRegistro() {
-    emRegistro = false;
+    std::lock_guard<std::mutex> trava(mutex);
+    emRegistro.reset();
     return std::move(avisos);
 }
 
+// Under the lock.
 void Execucao::anotaAviso(const std::string& linha) {
     // A line given to both the error list and the log is one warning.
-    if (emRegistro && (avisos.empty() || avisos.back() != linha)) avisos.push_back(linha);
+    if (emRegistro == std::this_thread::get_id() && (avisos.empty() || avisos.back() != linha))
+        avisos.push_back(linha);
+}
+
+void Execucao::status(const std::string& texto) {
+    std::lock_guard<std::mutex> trava(mutex);
+    operador.status(texto);
+}
+
+void Execucao::progresso(std::size_t feitos, std::size_t total) {
+    std::lock_guard<std::mutex> trava(mutex);
+    operador.progresso(feitos, total);
 }
 
 void Execucao::log(const std::string& linha) {
+    std::lock_guard<std::mutex> trava(mutex);
     anotaAviso(linha);
     LogExecucao.push_back(linha);
     operador.log(linha);
 }
 
+void Execucao::mensagem(const std::string& texto, const std::string& titulo, TipoMensagem tipo) {
+    std::lock_guard<std::mutex> trava(mutex);
+    operador.mensagem(texto, titulo, tipo);
+}
+
 void Execucao::erroCadastro(const std::string& linha) {
+    std::lock_guard<std::mutex> trava(mutex);
     anotaAviso(linha);
     ErrosCadastro.push_back(linha);
     operador.erroCadastro(linha);

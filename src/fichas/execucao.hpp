@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comum/plataforma_arquivos.hpp"
@@ -37,9 +39,10 @@ struct Execucao {
     IdentificadoresDaExecucao identificadores;
     // The care episodes of the period as the individual care record read them, put aside on
     // disk for the vaccination record of the same run, which writes a file for every row of
-    // that same query: so the query runs once. Left by the care record at the end of its
-    // walk when vaccination is chosen too; taken by the vaccination record.
-    std::unique_ptr<LinhasGuardadas> episodiosGuardados;
+    // that same query: so the query runs once. Left by the care record once it has read them
+    // when vaccination is chosen too; taken by the vaccination record, which walks them once
+    // the care record's walk is over.
+    std::shared_ptr<LinhasGuardadas> episodiosGuardados;
     // How many records those rows hold, as the care record counted them.
     std::size_t registrosGuardados = 0;
     std::vector<std::string> LogExecucao;
@@ -52,24 +55,27 @@ struct Execucao {
     // The run's report, told of every record as it goes; none when nobody keeps one.
     DestinoOcorrencias* ocorrencias = nullptr;
     // The log and error-list lines of the record being written, which are its warnings; the
-    // driver opens and closes the record (comecaRegistro, terminaRegistro).
+    // driver opens and closes the record (comecaRegistro, terminaRegistro) on the thread that
+    // writes it, and a line another thread gives meanwhile is not the record's.
     void comecaRegistro();
     std::vector<std::string> terminaRegistro();
 
     // GERAL/IBGE of the settings file, read the first time a run asks for it: every record of
     // the run carries the same code, and no record pays for reading the settings again.
-    const std::string& ibge() const {
-        if (!ibgeLido) ibgeLido = leIbge();
-        return *ibgeLido;
-    }
+    const std::string& ibge() const;
     // Caminho + separator + "arquivosXML": where the record files go.
     std::string pastaXml() const;
     // Caminho + separator + "arquivosXML" + separator + nome.
     std::string caminhoArquivo(const std::string& nome) const;
 
-    void status(const std::string& texto) { operador.status(texto); }
+    // What the operator is told, from the thread that reads the kinds and the one that builds
+    // their records, one at a time.
+    void status(const std::string& texto);
+    void progresso(std::size_t feitos, std::size_t total);
     void log(const std::string& linha);
     void erroCadastro(const std::string& linha);
+    // A modal message: both threads wait until the operator has seen it.
+    void mensagem(const std::string& texto, const std::string& titulo, TipoMensagem tipo);
     // The missing-team message of the care kinds: to the error list, then to the log.
     void erroELog(const std::string& linha);
 
@@ -83,10 +89,13 @@ struct Execucao {
   private:
     void anotaAviso(const std::string& linha);
 
-    bool emRegistro = false;
+    std::mutex mutex;
+    // The thread writing a record, while one is.
+    std::optional<std::thread::id> emRegistro;
     std::vector<std::string> avisos;
     std::function<std::string()> leIbge;
-    mutable std::optional<std::string> ibgeLido;
+    mutable std::once_flag ibgeLido;
+    mutable std::string ibgeDoConfig;
 };
 
 }  // namespace cds

@@ -1,11 +1,17 @@
 #include "fichas/gerador.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,10 +44,11 @@ class ArquivosDoTipo {
   public:
     // Room for the kind's records, known before its first one: a table grown as they come
     // would hold its old slots and the new ones at once (50 MiB, against 17, for 800,000
-    // records).
+    // records). Just the room they need, not the next power of two: 18 MiB for a million
+    // records instead of 32.
     void reserva(std::size_t registros) {
-        std::size_t tamanho = kTamanhoInicial;
-        while (tamanho * kOcupacaoMaxima < registros * kOcupacaoEm) tamanho *= 2;
+        const std::size_t tamanho =
+            std::max(kTamanhoInicial, registros * kOcupacaoEm / kOcupacaoMaxima + 1);
         if (tamanho > nomes.size()) cresce(tamanho);
     }
 
@@ -89,8 +96,7 @@ class ArquivosDoTipo {
 
     // The name's slot, or the free one where it would go.
     static Nome& procura(std::vector<Nome>& tabela, std::uint64_t nome) {
-        const std::size_t mascara = tabela.size() - 1;
-        for (std::size_t i = nome & mascara;; i = (i + 1) & mascara)
+        for (std::size_t i = nome % tabela.size();; i = i + 1 == tabela.size() ? 0 : i + 1)
             if (tabela[i].nome == 0 || tabela[i].nome == nome) return tabela[i];
     }
 
@@ -191,6 +197,192 @@ bool gravaRegistro(Execucao& ex, const DescricaoFicha& descricao, Ficha& ficha,
     return true;
 }
 
+// Whether a row is of the same record as the row before it.
+bool mesmoRegistro(const std::optional<IdentidadeRegistro>& anterior,
+                   const IdentidadeRegistro& id) {
+    return anterior && anterior->numero == id.numero && anterior->unidade == id.unidade;
+}
+
+// A kind's records stop being built: the run ended on the other thread.
+struct Parada {};
+
+// The per-record loop (geraFichas). Once `parar` is set it stops before its next record
+// (Parada).
+void geraRegistros(Execucao& ex, const DescricaoFicha& descricao, Ficha& ficha, std::size_t total,
+                   const std::atomic<bool>& parar) {
+    const TipoFicha tipo = descricao.tipo;
+    ex.status(std::string(descricao.status));
+    ex.progresso(0, total);
+    RegistroBuffer buffer;
+    ArquivosDoTipo arquivos;
+    arquivos.reserva(total);
+    GravacaoDeRegistros gravacao([&ex](const std::string& caminho, std::string texto,
+                                       const std::optional<EstadoArquivo>& estado) {
+        if (ex.aoGravarArquivo) ex.aoGravarArquivo(caminho, std::move(texto), estado);
+    });
+    std::size_t feitos = 0;
+    std::vector<FalhaDeImportacao> falhas;
+    // A record may come in several rows (its file is rewritten by each): the report tells it
+    // once, at its first row.
+    std::optional<IdentidadeRegistro> anterior;
+    while (const Linha* registro = lendo(tipo, ficha, [&] { return ficha.proximoRegistro(); })) {
+        if (parar.load(std::memory_order_relaxed)) throw Parada{};
+        // The operator asked the run to stop: no further record is begun.
+        if (ex.cancelamento) ex.cancelamento->verifica();
+        bool repetido = false;
+        try {
+            IdentidadeRegistro id = ficha.identidade(*registro);
+            repetido = mesmoRegistro(anterior, id);
+            anterior = std::move(id);
+            if (auto motivo = motivoDeFora(*registro, ficha.condicoes())) {
+                if (!repetido && ex.ocorrencias)
+                    ex.ocorrencias->ocorrencia(ocorrenciaDo(tipo, ficha, *registro,
+                                                            SituacaoRegistro::DeixadoDeFora,
+                                                            std::move(*motivo)));
+            } else {
+                ex.comecaRegistro();
+                falhas.clear();
+                const bool gravado = gravaRegistro(ex, descricao, ficha, *registro, buffer,
+                                                   arquivos, gravacao, falhas);
+                const std::vector<std::string> avisos = ex.terminaRegistro();
+                if (gravado && !repetido && ex.ocorrencias)
+                    relataGravado(ex, tipo, ficha, *registro, avisos, falhas);
+            }
+        } catch (const ErroConexaoPerdida&) {
+            // The connection failed, not the record: the operator has nothing to mend there.
+            throw;
+        } catch (ErroTextoSemWin1252& e) {
+            if (auto id = registroDoTexto(ficha, e, registro))
+                e.nomeiaRegistro(nomeDoRegistro(tipo, *id));
+            throw;
+        } catch (Erro& e) {
+            // Which record it was, so the operator can find and mend it in the clinical system.
+            e.nomeiaRegistro(nomeDoRegistro(tipo, ficha.identidade(*registro)));
+            throw;
+        }
+        // Counted once its first row is done: the progress counts records, as the total does.
+        if (!repetido) ex.progresso(++feitos, total);
+    }
+    gravacao.conclui();
+}
+
+// The kinds' loops, one kind after another on a thread of their own, fed one kind at a time by
+// the thread that holds the database, which reads the next kind meanwhile: the engine's work
+// and the records' building take a core each, and the run takes about the longer of the two
+// (a month of 355,552 files on tmpfs: 20.4 s against 22.8 with both on one thread). A kind
+// comes read and goes back built, to be ended (Ficha::termina) and let go by the database's
+// thread: its end may write to the database, and letting it go closes its statements. That
+// thread ends and lets go the kinds built whenever it waits here, in their order. An error of
+// the building thread is raised at the next `entrega` or `espera`; when the database's thread
+// ends first (an error of its own), the kind being built stops at its next record.
+class ConstrucaoAoLado {
+  public:
+    explicit ConstrucaoAoLado(Execucao& ex) : ex(ex) {}
+    ~ConstrucaoAoLado() {
+        {
+            std::lock_guard<std::mutex> trava(mutex);
+            fim = true;
+        }
+        parar.store(true);
+        mudou.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+    ConstrucaoAoLado(const ConstrucaoAoLado&) = delete;
+    ConstrucaoAoLado& operator=(const ConstrucaoAoLado&) = delete;
+
+    // The kind, read, to be built once the kinds before it are; waits while one kind waits
+    // already.
+    void entrega(const DescricaoFicha& descricao, std::unique_ptr<Ficha> ficha, std::size_t total) {
+        if (!thread.joinable()) thread = std::thread([this] { constroi(); });
+        std::unique_lock<std::mutex> trava(mutex);
+        for (;;) {
+            mudou.wait(trava, [this] { return !esperando || erro || !feitas.empty(); });
+            terminaFeitas(trava);
+            if (erro) std::rethrow_exception(erro);
+            if (!esperando) break;
+        }
+        esperando = Pedido{&descricao, std::move(ficha), total};
+        mudou.notify_all();
+    }
+
+    // Every kind given, built and ended.
+    void espera() {
+        std::unique_lock<std::mutex> trava(mutex);
+        for (;;) {
+            mudou.wait(trava,
+                       [this] { return (!esperando && !construindo) || erro || !feitas.empty(); });
+            terminaFeitas(trava);
+            if (erro) std::rethrow_exception(erro);
+            if (!esperando && !construindo) break;
+        }
+    }
+
+  private:
+    struct Pedido {
+        const DescricaoFicha* descricao;
+        std::unique_ptr<Ficha> ficha;
+        std::size_t total;
+    };
+    struct Feita {
+        std::unique_ptr<Ficha> ficha;
+        bool construida;
+    };
+
+    void constroi() {
+        for (;;) {
+            Pedido pedido;
+            {
+                std::unique_lock<std::mutex> trava(mutex);
+                mudou.wait(trava, [this] { return esperando || fim; });
+                if (fim) return;
+                pedido = std::move(*esperando);
+                esperando.reset();
+                construindo = true;
+                mudou.notify_all();
+            }
+            std::exception_ptr falha;
+            try {
+                geraRegistros(ex, *pedido.descricao, *pedido.ficha, pedido.total, parar);
+            } catch (const Parada&) {
+                // The database's thread has ended the run; its error is the run's.
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            std::lock_guard<std::mutex> trava(mutex);
+            const bool construida = !falha && !parar.load();
+            feitas.push_back({std::move(pedido.ficha), construida});
+            construindo = false;
+            if (falha) erro = falha;
+            mudou.notify_all();
+            if (falha) return;
+        }
+    }
+
+    // The kinds built are ended and let go here, in their order, outside the lock.
+    void terminaFeitas(std::unique_lock<std::mutex>& trava) {
+        if (feitas.empty()) return;
+        std::vector<Feita> prontas;
+        prontas.swap(feitas);
+        trava.unlock();
+        for (Feita& feita : prontas) {
+            if (feita.construida) feita.ficha->termina();
+            feita.ficha.reset();
+        }
+        trava.lock();
+    }
+
+    Execucao& ex;
+    std::mutex mutex;
+    std::condition_variable mudou;
+    std::optional<Pedido> esperando;
+    bool construindo = false;
+    bool fim = false;
+    std::exception_ptr erro;
+    std::atomic<bool> parar{false};
+    std::vector<Feita> feitas;
+    std::thread thread;
+};
+
 }  // namespace
 
 std::string mensagemSemIne(std::string_view quem) {
@@ -238,11 +430,15 @@ std::string nomeDoRegistro(TipoFicha tipo, const IdentidadeRegistro& id) {
     return std::string(prefixoArquivo(tipo)) + id.numero + " (unidade " + id.unidade + ")";
 }
 
-std::size_t contaRegistros(Transacao& transacao, const ChaveSql& chave, std::string_view origem,
-                           const std::function<void(Consulta&)>& vincula) {
-    Consulta q(transacao, chave.contagem(origem));
-    vincula(q);
-    return static_cast<std::size_t>(q.abre().at(0).inteiro("REGISTROS"));
+std::unique_ptr<LinhasGuardadas> leRegistros(Consulta& consulta, const Ficha& ficha,
+                                             std::size_t& registros) {
+    registros = 0;
+    std::optional<IdentidadeRegistro> anterior;
+    return LinhasGuardadas::daConsulta(consulta, [&](const Linha& linha) {
+        IdentidadeRegistro id = ficha.identidade(linha);
+        if (!mesmoRegistro(anterior, id)) ++registros;
+        anterior = std::move(id);
+    });
 }
 
 void vinculaPeriodo(Consulta& q, const ParametrosExportacao& p) {
@@ -251,63 +447,17 @@ void vinculaPeriodo(Consulta& q, const ParametrosExportacao& p) {
                                                             std::chrono::days{1}});
 }
 
-void geraRegistros(Execucao& ex, const DescricaoFicha& descricao, Ficha& ficha) {
-    const TipoFicha tipo = descricao.tipo;
-    ficha.inicia();
-    const std::size_t total = lendo(tipo, ficha, [&] { return ficha.contaRegistros(); });
-    ex.operador.progresso(0, total);
-    lendo(tipo, ficha, [&] { ficha.abreRegistros(); });
-    RegistroBuffer buffer;
-    ArquivosDoTipo arquivos;
-    arquivos.reserva(total);
-    GravacaoDeRegistros gravacao([&ex](const std::string& caminho, std::string texto,
-                                       const std::optional<EstadoArquivo>& estado) {
-        if (ex.aoGravarArquivo) ex.aoGravarArquivo(caminho, std::move(texto), estado);
-    });
-    std::size_t feitos = 0;
-    std::vector<FalhaDeImportacao> falhas;
-    // A record may come in several rows (its file is rewritten by each): the report tells it
-    // once, at its first row.
-    std::optional<IdentidadeRegistro> anterior;
-    while (const Linha* registro = lendo(tipo, ficha, [&] { return ficha.proximoRegistro(); })) {
-        // The operator asked the run to stop: no further record is begun.
+void geraFichas(Execucao& ex, std::span<const DescricaoFicha* const> fichas) {
+    ConstrucaoAoLado aoLado(ex);
+    for (const DescricaoFicha* descricao : fichas) {
         if (ex.cancelamento) ex.cancelamento->verifica();
-        bool repetido = false;
-        try {
-            IdentidadeRegistro id = ficha.identidade(*registro);
-            repetido = anterior && anterior->numero == id.numero && anterior->unidade == id.unidade;
-            anterior = std::move(id);
-            if (auto motivo = motivoDeFora(*registro, ficha.condicoes())) {
-                if (!repetido && ex.ocorrencias)
-                    ex.ocorrencias->ocorrencia(ocorrenciaDo(tipo, ficha, *registro,
-                                                            SituacaoRegistro::DeixadoDeFora,
-                                                            std::move(*motivo)));
-            } else {
-                ex.comecaRegistro();
-                falhas.clear();
-                const bool gravado = gravaRegistro(ex, descricao, ficha, *registro, buffer,
-                                                   arquivos, gravacao, falhas);
-                const std::vector<std::string> avisos = ex.terminaRegistro();
-                if (gravado && !repetido && ex.ocorrencias)
-                    relataGravado(ex, tipo, ficha, *registro, avisos, falhas);
-            }
-        } catch (const ErroConexaoPerdida&) {
-            // The connection failed, not the record: the operator has nothing to mend there.
-            throw;
-        } catch (ErroTextoSemWin1252& e) {
-            if (auto id = registroDoTexto(ficha, e, registro))
-                e.nomeiaRegistro(nomeDoRegistro(tipo, *id));
-            throw;
-        } catch (Erro& e) {
-            // Which record it was, so the operator can find and mend it in the clinical system.
-            e.nomeiaRegistro(nomeDoRegistro(tipo, ficha.identidade(*registro)));
-            throw;
-        }
-        // Counted once its first row is done: the progress counts records, as the total does.
-        if (!repetido) ex.operador.progresso(++feitos, total);
+        std::unique_ptr<Ficha> ficha = descricao->cria(ex);
+        ficha->inicia();
+        const std::size_t total =
+            lendo(descricao->tipo, *ficha, [&] { return ficha->abreRegistros(); });
+        aoLado.entrega(*descricao, std::move(ficha), total);
     }
-    gravacao.conclui();
-    ficha.termina();
+    aoLado.espera();
 }
 
 }  // namespace cds

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "record/buffer.hpp"
 #include "record/envelope.hpp"
 #include "source/consulta.hpp"
+#include "source/linhas_guardadas.hpp"
 
 namespace cds {
 
@@ -45,12 +48,12 @@ class Ficha {
 
     // Before the main query (a registration looks its generic professional up).
     virtual void inicia() {}
-    // How many records the main query holds (a record given on several rows counts once), for
-    // the operator's progress; asked before the query and its look-ups are opened, which may
-    // take a while. A kind that reads its rows whole reads them here.
-    virtual std::size_t contaRegistros() = 0;
-    // Runs the kind's main query and its look-ups.
-    virtual void abreRegistros() = 0;
+    // Runs the kind's main query and its look-ups, reading every row the kind's records need:
+    // from then on, until termina, the kind asks the database nothing, for its records are
+    // built on another thread (geraFichas). Returns how many records the main query holds (a
+    // record given on several rows counts once), for the operator's progress, counted as its
+    // rows are read (leRegistros).
+    virtual std::size_t abreRegistros() = 0;
     // The next row of the main query; none after the last. It stays as it is until the next
     // call.
     virtual const Linha* proximoRegistro() = 0;
@@ -81,9 +84,11 @@ class Ficha {
     // with another kind's records).
     virtual bool corpo(const Linha& registro, const ValoresEnvelope& valores,
                        RegistroBuffer& buffer) = 0;
-    // After the record's file was saved and listed (a registration writes its register back).
+    // After the record's file was saved and listed (a registration notes its register's
+    // write-back).
     virtual void gravado(const Linha& /*registro*/, const std::string& /*caminho*/) {}
-    // After the last record.
+    // After the last record, back on the thread that holds the database: what the kind writes
+    // to the database (a registration's register) it writes here.
     virtual void termina() {}
 
   protected:
@@ -93,29 +98,54 @@ class Ficha {
     ColunasDoRegistro colunas;
 };
 
-// The per-record loop every kind shares: the kind's start, the main query, then for every
-// record the kind's selection (a row it leaves out goes to the run's report with its reason),
-// the kind's preparation, its identifiers made its own in the run
-// (IdentificadoresDaExecucao), the envelope's head, the team-code check, the body, the tail, the
-// file saved under the kind's name and listed in ListaArquivos, the kind's after-save step and the
-// progress; at last the kind's end. An error names the record it stopped at
-// ("FichaAtendimentoIndividual_2 (unidade 45): ...") and ends the run, unless it is the
-// connection that was lost. The log and error-list lines a record gives while it is written are its
-// warnings in the report. The operator's request to stop, when the run has one, is checked before
-// each record (ErroInterrompido).
+// A kind's main query read whole (LinhasGuardadas::daConsulta), its records counted as its rows
+// come: a record given on consecutive rows (Ficha::identidade) counts once, as the per-record
+// loop counts it. Counting them so costs nothing the query does not do already; a COUNT of the
+// distinct keys beforehand took the engine 3.9 s of a month's 17 s of reading.
+std::unique_ptr<LinhasGuardadas> leRegistros(Consulta& consulta, const Ficha& ficha,
+                                             std::size_t& registros);
+
+// A kind's main query, read whole when the kind opens its records (leRegistros) and walked
+// from its temporary file while the records are built.
+class RegistrosLidos {
+  public:
+    explicit RegistrosLidos(Consulta consulta) : consulta(std::move(consulta)) {}
+    // How many records it holds.
+    std::size_t abre(const Ficha& ficha) {
+        std::size_t registros = 0;
+        linhas = leRegistros(consulta, ficha, registros);
+        return registros;
+    }
+    const Linha* proxima() { return linhas->proxima(); }
+
+  private:
+    Consulta consulta;
+    std::unique_ptr<LinhasGuardadas> linhas;
+};
+
+// The run's kinds, in their order. Each is made (DescricaoFicha::cria), started, read and
+// counted (Ficha::inicia, abreRegistros) on the calling thread, the one that holds
+// the database; the kinds' per-record loops run one after another on a thread of their own
+// while the calling thread reads the next kind, one kind read ahead at most, so that the
+// database's work and the records' building take a core each. A kind's status text is shown as
+// its loop begins. Once its loop is over, the kind is ended (Ficha::termina) and let go on the
+// calling thread. The first error of either thread ends the run: the other stops at its next
+// record or kind, and the error is raised here.
 //
-// The progress counts records, from 0 before the first to the kind's total after the last.
-void geraRegistros(Execucao& execucao, const DescricaoFicha& descricao, Ficha& ficha);
+// The per-record loop every kind shares: for every record the kind's selection (a row it leaves
+// out goes to the run's report with its reason), the kind's preparation, its identifiers made
+// its own in the run (IdentificadoresDaExecucao), the envelope's head, the team-code check, the
+// body, the tail, the file saved under the kind's name and listed in ListaArquivos, the kind's
+// after-save step and the progress, from 0 before the first record to the kind's total after
+// the last. An error names the record it stopped at
+// ("FichaAtendimentoIndividual_2 (unidade 45): ...") unless it is the connection that was lost.
+// The log and error-list lines a record gives while it is written are its warnings in the
+// report. The operator's request to stop, when the run has one, is checked before each kind and
+// each record (ErroInterrompido).
+void geraFichas(Execucao& execucao, std::span<const DescricaoFicha* const> fichas);
 
 // How an error names its record: "FichaAtendimentoIndividual_2 (unidade 45)".
 std::string nomeDoRegistro(TipoFicha tipo, const IdentidadeRegistro& id);
-
-// How many records a kind's main query holds: the distinct keys over its origin (`origem`:
-// FROM, joins, WHERE, with the parameters `vincula` binds). The engine neither reads the
-// query's columns nor checks the selection's conditions for it, so the count costs a small
-// part of the query; taken in the run's transaction, it is the number the query then gives.
-std::size_t contaRegistros(Transacao& transacao, const ChaveSql& chave, std::string_view origem,
-                           const std::function<void(Consulta&)>& vincula);
 
 // Binds the run's period to a statement that selects it as
 //   <date column> >= :pdatainicial AND <date column> < :pdiaposfinal
@@ -123,13 +153,10 @@ std::size_t contaRegistros(Transacao& transacao, const ChaveSql& chave, std::str
 // day is in, even where the column is a TIMESTAMP, and one of the day after is not.
 void vinculaPeriodo(Consulta& consulta, const ParametrosExportacao& parametros);
 
-// A kind's generator for the registry: its status text, its statements, the loop. A kind
-// that shows its status itself (once it knows it can run) passes false.
-template <class F, bool comStatus = true>
-void geraFichas(Execucao& execucao, const DescricaoFicha& descricao) {
-    if (comStatus) execucao.status(std::string(descricao.status));
-    F ficha(execucao);
-    geraRegistros(execucao, descricao, ficha);
+// A kind's maker for the registry.
+template <class F>
+std::unique_ptr<Ficha> criaFicha(Execucao& execucao) {
+    return std::make_unique<F>(execucao);
 }
 
 }  // namespace cds

@@ -35,8 +35,9 @@ struct DonoIdentificador {
 // kept small and exact: an open table of 8-byte slots, each with a byte of its hash beside it,
 // the identifier's start up to its fifth "-" (the unit and the kind's pieces, the same for
 // thousands of records) kept once with the record's kind and unit, and the rest of it, with the
-// record's number where it is not the rest's end, in blocks of text: some 25 bytes a record,
-// 8.5 MiB for a month.
+// record's number where it is not the end of the rest's digits, in blocks: some 19 bytes a
+// record, 7.3 MiB for a month of 354,000 (10.4 with the rest as text) and 63 MiB for 3.5 million
+// (94.5).
 class IdentificadoresDaExecucao {
   public:
     IdentificadoresDaExecucao();

@@ -70,7 +70,7 @@ constexpr std::string_view kEpisodios = R"(
 AND COALESCE(FAA.CARATER,'')<>'8' AND COALESCE(FAA.CARATER,'')<>'7'
 )";
 
-// The main query's origin, which the count of its records shares. The professional's line
+// The main query's origin. The professional's line
 // goes inside kOrigem's EXISTS, which it closes.
 std::string origemDosAtendimentos(const ParametrosExportacao& p) {
     return std::string(kOrigem) + doProfissional(p, "FP.CODPROFISSIONAL") + ")\n";
@@ -164,15 +164,9 @@ class FichaProcedimento : public FichaDeEpisodios {
           atendimentos(consultaAtendimentos(ex)),
           procedimentos(consultaProcedimentos(ex)) {}
 
-    std::size_t contaRegistros() override {
-        const ParametrosExportacao& p = execucao.parametros;
-        return cds::contaRegistros(execucao.transacao, kChaveDoEpisodio, origemDosAtendimentos(p),
-                                   [&p](Consulta& q) { vinculaEpisodios(q, p); });
-    }
-
-    void abreRegistros() override {
+    std::size_t abreRegistros() override {
         procedimentos.abre();
-        atendimentos.percorre();
+        return atendimentos.abre(*this);
     }
 
     const Linha* proximoRegistro() override { return atendimentos.proxima(); }
@@ -215,7 +209,7 @@ class FichaProcedimento : public FichaDeEpisodios {
     }
 
   private:
-    Consulta atendimentos;
+    RegistrosLidos atendimentos;
     LeituraPorEpisodio<Procedimento, leProcedimento> procedimentos;
 };
 
@@ -251,6 +245,6 @@ constinit const DescricaoFicha fichaProcedimento{.tipo = TipoFicha::Procedimento
                                                  .status = "Gerando Fichas de Procedimentos...",
                                                  .emTodas = true,
                                                  .envelope = &kEnvelope,
-                                                 .gera = geraFichas<FichaProcedimento>};
+                                                 .cria = criaFicha<FichaProcedimento>};
 
 }  // namespace cds

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 namespace cds {
 
 struct Execucao;
+class Ficha;
 struct DadosEnvelope;
 
 // One record kind as the program offers it. Each kind's file defines its own, `ficha<Name>`
@@ -27,8 +29,8 @@ struct DescricaoFicha {
     bool emTodas;
     // What tells its files' envelope from another kind's.
     const DadosEnvelope* envelope;
-    // Writes the kind's files of a run.
-    void (*gera)(Execucao&, const DescricaoFicha&);
+    // Makes the kind's generator for a run (geraFichas runs it).
+    std::unique_ptr<Ficha> (*cria)(Execucao&);
 };
 
 #define CDS_DECLARA_FICHA(nome) extern const DescricaoFicha ficha##nome;

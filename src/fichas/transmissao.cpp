@@ -4,8 +4,11 @@
 #include "fichas/transmissao.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 #include "comum/cancelamento.hpp"
 #include "comum/erro.hpp"
@@ -112,7 +115,7 @@ std::int64_t ProximoCodigoTransmissao(std::int64_t armazenado, VarianteCadastro 
                   "ultrapassou o limite de 4 casas!"
                 : "Contate a ZUL, pois o codigo de transmissão individual para esta habitação já "
                   "ultrapassou o limite de 4 casas!";
-        execucao.operador.mensagem(aviso, kTituloAplicacao, TipoMensagem::Simples);
+        execucao.mensagem(aviso, kTituloAplicacao, TipoMensagem::Simples);
         execucao.log(aviso);
     }
     return C;
@@ -167,11 +170,10 @@ void FichaDeCadastro::inicia() {
     // writes any record.
     if (apara(execucao.parametros.ProfissionalGenerico).empty())
         throw std::logic_error(kSemProfissionalGenerico);
-    execucao.status(std::string(descricaoFicha(tipo).status));
     generico = leProfissionalGenerico();
 }
 
-std::size_t FichaDeCadastro::contaRegistros() {
+std::size_t FichaDeCadastro::abreRegistros() {
     guardadas = LinhasGuardadas::cria();
     selecao.percorre();
     // A registration given on several rows gets them one after another.
@@ -222,33 +224,96 @@ ValoresEnvelope FichaDeCadastro::envelopeDoCadastro(const Linha& r) const {
 }
 
 void FichaDeCadastro::gravado(const Linha& r, const std::string& /*caminho*/) {
-    pendentes.push_back(
+    pendentes.guarda(
         {r.texto("codigo"), transmissao.uuid, transmissao.codigo, diaDe(execucao.relogio.agora())});
-    registrosPendentes.push_back(identidade(r));
-    if (pendentes.size() == RegistroTransmissao::kLote) gravaPendentes();
 }
 
-void FichaDeCadastro::gravaPendentes() {
+void FichaDeCadastro::termina() {
+    pendentes.voltaAoInicio();
+    std::vector<GravacaoTransmissao> lote;
+    for (GravacaoTransmissao gravacao; pendentes.proxima(gravacao);) {
+        lote.push_back(std::move(gravacao));
+        if (lote.size() == RegistroTransmissao::kLote) {
+            gravaLote(lote);
+            lote.clear();
+        }
+    }
+    gravaLote(lote);
+    // The register's writes wait for the run's one commit, after the archive is written: a
+    // run that fails later marks nothing as sent.
+}
+
+void FichaDeCadastro::gravaLote(const std::vector<GravacaoTransmissao>& lote) {
+    if (execucao.cancelamento) execucao.cancelamento->verifica();
     try {
-        registroTransmissao.gravaTransmissoes(pendentes);
+        registroTransmissao.gravaTransmissoes(lote);
     } catch (const ErroConexaoPerdida&) {
         throw;
     } catch (ErroBanco& e) {
         // Nothing of the batch was written, and the run fails: the operator asked it to stop,
         // or the record the server refused is named.
         if (execucao.cancelamento) execucao.cancelamento->verifica();
-        if (const auto i = registroTransmissao.recusadoNoLote(); i && *i < pendentes.size())
-            e.nomeiaRegistro(nomeDoRegistro(tipo, registrosPendentes[*i]));
+        if (const auto i = registroTransmissao.recusadoNoLote(); i && *i < lote.size())
+            e.nomeiaRegistro(nomeDoRegistro(tipo, {lote[*i].codigo, execucao.parametros.Unidade}));
         throw;
     }
-    pendentes.clear();
-    registrosPendentes.clear();
 }
 
-void FichaDeCadastro::termina() {
-    gravaPendentes();
-    // The register's writes wait for the run's one commit, after the archive is written: a
-    // run that fails later marks nothing as sent.
+// A write-back is its code and identifier, each as its length and its text, then its counter
+// and its day.
+void GravacoesGuardadas::guarda(const GravacaoTransmissao& g) {
+    if (!arquivo) {
+        std::error_code erro;
+        arquivo.reset(fluxoTemporario("exportador-cds-transmissoes", pasta, erro));
+        if (!arquivo)
+            throw ErroArquivo("Não foi possível criar um arquivo temporário " +
+                              (pasta.empty() ? std::string("na pasta temporária do sistema")
+                                             : "em " + pasta.string()) +
+                              " para as marcas de envio dos cadastros: " + motivoDoSistema(erro));
+    }
+    const auto escreve = [this](const void* dados, std::size_t tamanho) {
+        if (std::fwrite(dados, 1, tamanho, arquivo.get()) != tamanho) falhou("gravar");
+    };
+    for (const std::string* texto : {&g.codigo, &g.uuid}) {
+        const std::uint32_t tamanho = static_cast<std::uint32_t>(texto->size());
+        escreve(&tamanho, sizeof tamanho);
+        escreve(texto->data(), texto->size());
+    }
+    const std::int32_t dia = std::chrono::sys_days(g.hoje).time_since_epoch().count();
+    escreve(&g.C, sizeof g.C);
+    escreve(&dia, sizeof dia);
+    ++total;
+}
+
+void GravacoesGuardadas::voltaAoInicio() {
+    lidas = 0;
+    if (arquivo && (std::fflush(arquivo.get()) != 0 || std::fseek(arquivo.get(), 0, SEEK_SET) != 0))
+        falhou("reler");
+}
+
+bool GravacoesGuardadas::proxima(GravacaoTransmissao& g) {
+    if (lidas == total) return false;
+    const auto le = [this](void* dados, std::size_t tamanho) {
+        if (std::fread(dados, 1, tamanho, arquivo.get()) != tamanho) falhou("reler");
+    };
+    for (std::string* texto : {&g.codigo, &g.uuid}) {
+        std::uint32_t tamanho = 0;
+        le(&tamanho, sizeof tamanho);
+        texto->resize(tamanho);
+        le(texto->data(), tamanho);
+    }
+    std::int32_t dia = 0;
+    le(&g.C, sizeof g.C);
+    le(&dia, sizeof dia);
+    g.hoje = std::chrono::sys_days(std::chrono::days(dia));
+    ++lidas;
+    return true;
+}
+
+void GravacoesGuardadas::falhou(const char* oQue) const {
+    throw ErroArquivo("Não foi possível " + std::string(oQue) +
+                      " as marcas de envio dos cadastros no arquivo temporário em " +
+                      pasta.string() + ": " + motivoDoSistema(errno));
 }
 
 }  // namespace cds

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "comum/plataforma_arquivos.hpp"
 #include "fichas/gerador.hpp"
 #include "source/consulta.hpp"
 #include "source/linhas_guardadas.hpp"
@@ -68,6 +70,30 @@ struct GravacaoTransmissao {
     std::chrono::year_month_day hoje;
 };
 
+// The write-backs of the records saved, put aside in a temporary file from the first one on
+// until the kind's end writes them: a month's registrations take no memory (some 70 bytes a
+// record, 45 MB for the 650,000 registrations of a large municipality's month).
+class GravacoesGuardadas {
+  public:
+    GravacoesGuardadas() = default;
+    // A file that cannot be made, or that takes no more (a full disk), raises ErroArquivo with
+    // the system's reason.
+    void guarda(const GravacaoTransmissao& gravacao);
+    std::size_t quantas() const { return total; }
+    // Starts the reading at the first.
+    void voltaAoInicio();
+    // The next one into `gravacao`; false after the last.
+    bool proxima(GravacaoTransmissao& gravacao);
+
+  private:
+    [[noreturn]] void falhou(const char* oQue) const;
+
+    FluxoAberto arquivo;
+    std::filesystem::path pasta;
+    std::size_t total = 0;
+    std::size_t lidas = 0;
+};
+
 // The register's write-back for one variant, its statements prepared once.
 class RegistroTransmissao {
   public:
@@ -99,34 +125,31 @@ struct ProfissionalGenerico {
     std::string ine;
 };
 
-// What the two registration kinds share: the start (the status text, the generic
-// professional), the rows the register marks for sending, the transmission code and identifiers
-// of each record, and the register written back after each file, for the records written only.
+// What the two registration kinds share: the start (the generic professional), the rows the
+// register marks for sending, the transmission code and identifiers of each record, and the
+// register written back at the kind's end, for the records written only.
 class FichaDeCadastro : public Ficha {
   public:
     // `selecao` is the kind's main query.
     FichaDeCadastro(Execucao& execucao, TipoFicha tipo, std::string_view selecao);
 
     void inicia() override;
-    // The rows are fetched whole before the first record: each record's register row is
-    // written back while the walk goes on. They wait in a temporary file, so that a month of
-    // registrations takes no memory.
-    // Reads the registrations whole, and counts them.
-    std::size_t contaRegistros() override;
-    void abreRegistros() override {}
+    // Reads the registrations whole into a temporary file, so that a month of them takes no
+    // memory, and counts them.
+    std::size_t abreRegistros() override;
     const Linha* proximoRegistro() override;
     IdentidadeRegistro identidade(const Linha& registro) const override;
     void preparaRegistro(const Linha& registro) override;
     // The registrations report a missing team in their own words.
     std::optional<std::string> avisoSemIne(const Linha&) const override { return std::nullopt; }
-    // The register row of the record, written back with those of the records before it, a
-    // batch at a time; the last ones in termina. They are read by nothing the run does before
-    // its commit.
+    // The register row of the record, put aside to be written back at the kind's end.
     void gravado(const Linha& registro, const std::string& caminho) override;
+    // The register rows of the records written, written back a batch at a time. They are read
+    // by nothing the run does before its commit.
     void termina() override;
 
   protected:
-    // Looks the generic professional up, once, after the status text. The run has made sure it
+    // Looks the generic professional up, once. The run has made sure it
     // is there (profissionalCadastrado); a blank code, or not finding it, is std::logic_error.
     virtual ProfissionalGenerico leProfissionalGenerico() = 0;
     // The envelope of the record being written, but for headerTransport's professional.
@@ -146,12 +169,9 @@ class FichaDeCadastro : public Ficha {
     Consulta selecao;
     std::unique_ptr<LinhasGuardadas> guardadas;
     RegistroTransmissao registroTransmissao;
-    // The write-backs of records saved, not yet sent to the server (fewer than a batch), and
-    // the records they belong to.
-    std::vector<GravacaoTransmissao> pendentes;
-    std::vector<IdentidadeRegistro> registrosPendentes;
+    GravacoesGuardadas pendentes;
 
-    void gravaPendentes();
+    void gravaLote(const std::vector<GravacaoTransmissao>& lote);
 };
 
 }  // namespace cds

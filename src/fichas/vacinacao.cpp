@@ -52,6 +52,6 @@ constinit const DescricaoFicha fichaVacinacao{.tipo = TipoFicha::Vacinacao,
                                               .status = "Gerando Fichas de Vacinação...",
                                               .emTodas = false,
                                               .envelope = &kEnvelope,
-                                              .gera = geraFichas<FichaVacinacao>};
+                                              .cria = criaFicha<FichaVacinacao>};
 
 }  // namespace cds

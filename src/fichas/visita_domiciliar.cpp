@@ -70,7 +70,7 @@ AND FAA.DATA >= :pdatainicial AND FAA.DATA < :pdiaposfinal
 constexpr std::string_view kMotivoSemCodigo = "26";
 constexpr std::string_view kMotivoOutros = "29";
 
-// The main query's origin and parameters, which the count of its records shares.
+// The main query's origin and parameters.
 std::string origemDasVisitas(const ParametrosExportacao& p) {
     std::string origem(kOrigem);
     if (!p.CodProf.empty()) origem += kDoProfissional;
@@ -135,15 +135,9 @@ class FichaVisitaDomiciliar : public Ficha {
     explicit FichaVisitaDomiciliar(Execucao& ex)
         : Ficha(ex), visitas(consultaVisitas(ex)), motivos(consultaMotivos(ex)) {}
 
-    std::size_t contaRegistros() override {
-        const ParametrosExportacao& p = execucao.parametros;
-        return cds::contaRegistros(execucao.transacao, kChaveDoEpisodio, origemDasVisitas(p),
-                                   [&p](Consulta& q) { vinculaVisitas(q, p); });
-    }
-
-    void abreRegistros() override {
+    std::size_t abreRegistros() override {
         motivos.abre();
-        visitas.percorre();
+        return visitas.abre(*this);
     }
 
     const Linha* proximoRegistro() override { return visitas.proxima(); }
@@ -180,7 +174,7 @@ class FichaVisitaDomiciliar : public Ficha {
                 b.adicionaNumero("motivosVisita", codigo);
     }
 
-    Consulta visitas;
+    RegistrosLidos visitas;
     ConsultaPorRegistro motivos;
 };
 
@@ -227,6 +221,6 @@ constinit const DescricaoFicha fichaVisitaDomiciliar{
     .status = "Gerando Fichas de Visita Domiciliar...",
     .emTodas = true,
     .envelope = &kEnvelope,
-    .gera = geraFichas<FichaVisitaDomiciliar>};
+    .cria = criaFicha<FichaVisitaDomiciliar>};
 
 }  // namespace cds

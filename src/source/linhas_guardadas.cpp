@@ -40,6 +40,18 @@ std::unique_ptr<LinhasGuardadas> LinhasGuardadas::cria() {
     return std::unique_ptr<LinhasGuardadas>(new LinhasGuardadas(f, pasta));
 }
 
+std::unique_ptr<LinhasGuardadas> LinhasGuardadas::daConsulta(
+    Consulta& consulta, const std::function<void(const Linha&)>& aCada) {
+    std::unique_ptr<LinhasGuardadas> guardadas = cria();
+    consulta.percorre();
+    while (const Linha* linha = consulta.proxima()) {
+        if (aCada) aCada(*linha);
+        guardadas->guarda(*linha);
+    }
+    guardadas->voltaAoInicio();
+    return guardadas;
+}
+
 LinhasGuardadas::LinhasGuardadas(std::FILE* arquivo, fs::path pasta)
     : arquivo(arquivo), pasta(std::move(pasta)) {}
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "source/consulta.hpp"
@@ -17,6 +18,12 @@ class LinhasGuardadas {
   public:
     // A file that cannot be made raises ErroArquivo naming the folder and the system's reason.
     static std::unique_ptr<LinhasGuardadas> cria();
+    // Every row of the statement, walked to its end (Consulta::percorre) and put aside, the
+    // reading at the first: the statement, and the sort its order takes in the database
+    // engine, are done with before anything else runs. `aCada`, when given, sees each row as it
+    // is put aside.
+    static std::unique_ptr<LinhasGuardadas> daConsulta(
+        Consulta& consulta, const std::function<void(const Linha&)>& aCada = {});
     ~LinhasGuardadas();
     LinhasGuardadas(const LinhasGuardadas&) = delete;
     LinhasGuardadas& operator=(const LinhasGuardadas&) = delete;

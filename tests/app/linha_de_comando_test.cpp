@@ -746,10 +746,10 @@ std::vector<std::string> nomesEm(const fs::path& pasta) {
     return nomes;
 }
 
-// A server that falls silent in the middle of the records (stopped, or cut off by the network):
-// the run gives it up once a call has had no answer for four times TEMPOCONEXAO, says so, and
-// leaves nothing behind: no archive, hidden or whole, and the operator's own files as they
-// were. Ctrl-C against it stops the run within moments, as ever.
+// A server that falls silent in the middle of the records' rows (stopped, or cut off by the
+// network): the run gives it up once a call has had no answer for four times TEMPOCONEXAO, says
+// so, and leaves nothing behind: no archive, hidden or whole, and the operator's own files as
+// they were. Ctrl-C against it stops the run within moments, as ever.
 TEST_F(LinhaDeComandoTest, ServidorQueSeCalaNoMeioNaoPrendeAExportacao) {
     insereEpisodiosSemEquipe(banco, 3000);
     banco.desconecta();
@@ -769,12 +769,30 @@ TEST_F(LinhaDeComandoTest, ServidorQueSeCalaNoMeioNaoPrendeAExportacao) {
          "pede um TEMPOCONEXAO maior."},
         {"600", SIGINT, 128 + SIGINT, "exportador-cds: Exportação interrompida pelo operador."},
     };
+    const std::vector<std::string> argumentos = {
+        "--config",     config().string(), "--data-inicial", "01/10/2019",
+        "--data-final", "31/10/2019",      "--fichas",       "atendimento-individual"};
+    // What a whole run receives from the server: each case's server falls silent half-way,
+    // among the rows of the records, most of what a run of 3,000 episodes receives.
+    std::size_t recebidos = 0;
+    {
+        teste::CaminhoQueEmudece caminho(*porta);
+        ArquivoIni(config()).grava(kSecaoGeral, kChaveDatabase, caminho.banco(banco.arquivo()));
+        const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ProcessoCli cli(argumentos, nulo, pasta.caminho() / "stderr.txt");
+        ::close(nulo);
+        const std::optional<int> status = cli.espera(kPrazo);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << teste::leArquivo(pasta.caminho() / "stderr.txt");
+        recebidos = caminho.enviados();
+    }
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.tempoConexao);
         fs::remove_all(saida());
         fs::create_directories(saida());
         std::ofstream(saida() / "notas.txt") << "do operador";
         teste::CaminhoQueEmudece caminho(*porta);
+        caminho.emudeceApos(recebidos / 2);
         {
             ArquivoIni ini(config());
             ini.grava(kSecaoGeral, kChaveDatabase, caminho.banco(banco.arquivo()));
@@ -782,21 +800,18 @@ TEST_F(LinhaDeComandoTest, ServidorQueSeCalaNoMeioNaoPrendeAExportacao) {
         }
         int canal[2];
         ASSERT_EQ(::pipe2(canal, O_CLOEXEC), 0);
-        ProcessoCli cli({"--config", config().string(), "--data-inicial", "01/10/2019",
-                         "--data-final", "31/10/2019", "--fichas", "atendimento-individual"},
-                        canal[1], pasta.caminho() / "stderr.txt");
+        ProcessoCli cli(argumentos, canal[1], pasta.caminho() / "stderr.txt");
         ::close(canal[1]);
         ASSERT_GT(cli.pid, 0);
-        // The first of the log: the run is among its records, with more to fetch than the
-        // client library holds.
-        char bloco[4096];
-        ASSERT_GT(::read(canal[0], bloco, sizeof bloco), 0);
-        caminho.emudece();
         std::thread leitor([&] {
+            char bloco[4096];
             while (::read(canal[0], bloco, sizeof bloco) > 0) {
             }
         });
         if (caso.sinal) {
+            const auto limite = std::chrono::steady_clock::now() + kPrazo;
+            while (!caminho.emudeceu() && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             // The run has long used up the rows it had and waits on the server.
             std::this_thread::sleep_for(std::chrono::seconds(1));
             cli.sinal(caso.sinal);
@@ -1088,12 +1103,19 @@ TEST_F(LinhaDeComandoTest, ArquivoIncompletoDeExecucaoMortaRemovidoPelaProxima) 
     EXPECT_EQ(arquivosOcultos(saida()), esperados);
 }
 
-// Where the kernel says a process sleeps; empty where it does not say.
+// Where the kernel says the process's threads sleep, one after another; empty where it does not
+// say.
 std::string ondeDorme(pid_t pid) {
-    std::ifstream entrada("/proc/" + std::to_string(pid) + "/wchan");
     std::string onde;
-    std::getline(entrada, onde);
-    return onde == "0" ? std::string() : onde;
+    std::error_code erro;
+    for (const auto& tarefa :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", erro)) {
+        std::ifstream entrada(tarefa.path() / "wchan");
+        std::string linha;
+        std::getline(entrada, linha);
+        if (!linha.empty() && linha != "0") onde += (onde.empty() ? "" : " ") + linha;
+    }
+    return onde;
 }
 
 // Whether a signal sent to the process waits to be taken.
@@ -1117,7 +1139,7 @@ TEST_F(LinhaDeComandoTest, SegundoCtrlCEncerraNaHora) {
                     canal[1], pasta.caminho() / "stderr.txt");
     ::close(canal[1]);
     ASSERT_GT(cli.pid, 0);
-    // Waits until it sleeps writing to the full pipe.
+    // Waits until one of its threads sleeps writing to the full pipe.
     const auto limite = std::chrono::steady_clock::now() + kPrazo;
     std::string onde;
     bool algumaVez = false;

@@ -28,6 +28,7 @@
 #include "source/consulta.hpp"
 #include "suporte/arquivos_teste.hpp"
 #include "suporte/banco_teste.hpp"
+#include "suporte/cadastros.hpp"
 #include "suporte/clinica.hpp"
 #include "suporte/operador_gravador.hpp"
 #include "suporte/outro_usuario.hpp"
@@ -78,7 +79,7 @@ class ExportacaoTest : public ::testing::Test {
 };
 
 // The operator sees each step's count: the clean-up's entries, then each kind's records from 0
-// to the count taken before its first, a record given on several rows counting once.
+// to their count, shown before the first, a record given on several rows counting once.
 TEST_F(ExportacaoTest, ProgressoContaEntradasDaLimpezaERegistrosDeCadaTipo) {
     teste::insereEpisodio(banco, 1, "'08:00:00'");
     teste::insereEpisodio(banco, 2);
@@ -1242,13 +1243,16 @@ TEST_F(ExportacaoTest, TempoDeConexaoQueNaoESegundosERecusado) {
     }
 }
 
-// The connection ends from the server's side in the middle of the records (an administrator
-// ends it, the server stops): the operator reads that the connection was lost, with no record
-// named, since no record is at fault; nothing is left of the archive.
+// The connection ends from the server's side while the records are built (an administrator
+// ends it, the server stops): the run meets it at its next call to the database, here the
+// registrations' write-back, and the operator reads that the connection was lost, with no
+// record named, since no record is at fault; nothing is left of the archive.
 TEST_F(ExportacaoTest, ConexaoPerdidaNoMeioDizQueFoiPerdidaSemNomearFicha) {
-    teste::insereEpisodio(banco, 1, "'08:00:00'");
-    teste::insereEpisodio(banco, 2, "'09:00:00'");
-    parametros.Fichas = {TipoFicha::AtendimentoIndividual};
+    teste::insereBaseDeCadastros(banco);
+    teste::insereCidadao(banco, 1);
+    teste::insereCidadao(banco, 2);
+    parametros.Fichas = {TipoFicha::CadastroIndividual};
+    parametros.ProfissionalGenerico = "9";
     OperadorIntruso intruso;
     intruso.aoProgredir = [&](std::size_t feitos, std::size_t) {
         if (feitos == 1)
@@ -1264,7 +1268,7 @@ TEST_F(ExportacaoTest, ConexaoPerdidaNoMeioDizQueFoiPerdidaSemNomearFicha) {
         const std::string texto = e.what();
         EXPECT_EQ(texto.rfind("A conexão com o banco de dados foi perdida. Detalhe: ", 0), 0u)
             << texto;
-        EXPECT_EQ(texto.find("FichaAtendimentoIndividual_"), std::string::npos) << texto;
+        EXPECT_EQ(texto.find("FichaCadastroIndividual_"), std::string::npos) << texto;
     }
     EXPECT_FALSE(fs::exists(zipEsperado()));
 }

@@ -486,8 +486,8 @@ TEST(VacinacaoComAtendimento, LeOsEpisodiosDoAtendimentoUmaVezSo) {
     so.parametros.Fichas = {TipoFicha::Vacinacao};
     const std::uint64_t antesSo = comandosExecutados();
     so.gera(TipoFicha::Vacinacao);
-    // The count of its records, then its main query.
-    EXPECT_EQ(comandosExecutados() - antesSo, 2u);
+    // Its main query alone, its records counted as its rows come.
+    EXPECT_EQ(comandosExecutados() - antesSo, 1u);
 
     CenarioFichas juntas;
     prepara(juntas);

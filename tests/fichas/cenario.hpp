@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fichas/execucao.hpp"
+#include "fichas/gerador.hpp"
 #include "fichas/registro.hpp"
 #include "source/conexao.hpp"
 #include "suporte/arquivos_teste.hpp"
@@ -60,8 +61,8 @@ class CenarioFichas {
 
     // Writes the files of one kind, as the run does.
     Execucao& gera(TipoFicha tipo) {
-        const DescricaoFicha& d = descricaoFicha(tipo);
-        d.gera(execucao(), d);
+        const DescricaoFicha* d = &descricaoFicha(tipo);
+        geraFichas(execucao(), {&d, 1});
         return *ex;
     }
 

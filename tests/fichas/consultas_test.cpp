@@ -18,7 +18,7 @@ namespace {
 // a statement the schema does not accept fails here with the server's message.
 TEST(ConsultasDasFichas, CadaTipoPreparaSuasConsultasNoEsquema) {
     for (const DescricaoFicha& d : registroFichas()) {
-        if (!d.gera) continue;
+        if (!d.cria) continue;
         SCOPED_TRACE(std::string(d.nome));
         for (const char* codProf : {"", "10"}) {
             teste::CenarioFichas c;
@@ -109,7 +109,7 @@ TEST(ConsultasDasFichas, ClinicaDeDemonstracaoTemRegistrosDeCadaTipo) {
               {}}},
         };
     for (const DescricaoFicha& d : registroFichas()) {
-        if (!d.gera) continue;
+        if (!d.cria) continue;
         SCOPED_TRACE(std::string(d.nome));
         teste::CenarioFichas c(teste::Conteudo::Demonstracao);
         c.parametros.DataInicial = std::chrono::year{2026} / 11 / 1;
@@ -146,7 +146,7 @@ TEST(ConsultasDasFichas, ComandosNaoCrescemComOsRegistros) {
         return comandosExecutados() - antes;
     };
     for (const DescricaoFicha& d : registroFichas()) {
-        if (!d.gera) continue;
+        if (!d.cria) continue;
         SCOPED_TRACE(std::string(d.nome));
         std::size_t arquivos = 0, nenhum = 0;
         const std::uint64_t com = comandos(d.tipo, true, arquivos);

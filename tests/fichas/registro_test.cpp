@@ -23,7 +23,7 @@ TEST(RegistroFichas, CadaTipoNaOrdemComNomesEEnvelopeProprios) {
         EXPECT_TRUE(rotulos.insert(d.rotulo).second);
         EXPECT_FALSE(d.status.empty());
         ASSERT_NE(d.envelope, nullptr);
-        ASSERT_NE(d.gera, nullptr);
+        ASSERT_NE(d.cria, nullptr);
         EXPECT_TRUE(prefixos.insert(d.envelope->prefixoArquivo).second);
         EXPECT_TRUE(elementos.insert(d.envelope->elementoTransporte).second);
         EXPECT_FALSE(d.envelope->cabecalho.empty());

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -70,9 +72,10 @@ class ServidorMudo {
 };
 
 // The way to a real server on 127.0.0.1, through a port of its own: every byte goes through,
-// both ways, until emudece() is called; from then on nothing goes through and nothing is
-// closed, as when the server is stopped (kill -STOP) or the network drops its packets. The
-// client's connection stays up and its requests wait for an answer that does not come.
+// both ways, until emudece() is called, or the server has sent the clients as many bytes as
+// emudeceApos() allows; from then on nothing goes through and nothing is closed, as when the
+// server is stopped (kill -STOP) or the network drops its packets. The client's connection
+// stays up and its requests wait for an answer that does not come.
 class CaminhoQueEmudece {
   public:
     explicit CaminhoQueEmudece(int portaDoServidor) : destino(portaDoServidor) {
@@ -111,6 +114,11 @@ class CaminhoQueEmudece {
         mudo = true;
         avisa();
     }
+    // Falls silent once the server has sent the clients `bytes` bytes, the rest held back.
+    void emudeceApos(std::size_t bytes) { limite = bytes; }
+    bool emudeceu() const { return mudo; }
+    // What the server has sent the clients so far.
+    std::size_t enviados() const { return doServidor; }
 
   private:
     static sockaddr_in loopback(int porta) {
@@ -134,6 +142,23 @@ class CaminhoQueEmudece {
             if (n <= 0) return false;
             feitos += n;
         }
+        return true;
+    }
+
+    // As repassa, from the server to its client, up to the limit.
+    bool repassaDoServidor(int de, int para) {
+        char bloco[65536];
+        const ssize_t lidos = ::read(de, bloco, sizeof bloco);
+        if (lidos <= 0) return false;
+        const std::size_t permitidos = limite - std::min<std::size_t>(limite, doServidor);
+        const std::size_t passam = std::min(static_cast<std::size_t>(lidos), permitidos);
+        for (std::size_t feitos = 0; feitos < passam;) {
+            const ssize_t n = ::write(para, bloco + feitos, passam - feitos);
+            if (n <= 0) return false;
+            feitos += static_cast<std::size_t>(n);
+        }
+        doServidor += passam;
+        if (doServidor >= limite) mudo = true;
         return true;
     }
 
@@ -170,8 +195,9 @@ class CaminhoQueEmudece {
             }
             for (std::size_t i = 2; i < olhados.size(); i += 2) {
                 auto& [cliente, servidor] = pares[(i - 2) / 2];
-                const bool seguiu = (!olhados[i].revents || repassa(cliente, servidor)) &&
-                                    (!olhados[i + 1].revents || repassa(servidor, cliente));
+                const bool seguiu =
+                    (!olhados[i].revents || repassa(cliente, servidor)) &&
+                    (!olhados[i + 1].revents || repassaDoServidor(servidor, cliente));
                 if (!seguiu) {
                     // One side closed: the other is told, as a network that works would.
                     ::close(cliente);
@@ -189,6 +215,8 @@ class CaminhoQueEmudece {
     int numeroPorta = 0;
     std::atomic<bool> mudo{false};
     std::atomic<bool> fim{false};
+    std::atomic<std::size_t> limite{SIZE_MAX};
+    std::atomic<std::size_t> doServidor{0};
     // Each client's connection and the one made for it to the server (-1 when it came while
     // silent).
     std::vector<std::pair<int, int>> pares;

@@ -1104,7 +1104,7 @@ TEST_F(JanelaComBancoTest, GerarArquivosGravaAsFichasEMostraOLog) {
     // Every kind that "Todas" ticks, in the run's order, then the packaging.
     std::vector<QString> esperado{QString::fromUtf8(kStatusLimpeza)};
     for (const DescricaoFicha& d : registroFichas())
-        if (d.emTodas && d.gera)
+        if (d.emTodas && d.cria)
             esperado.push_back(
                 QString::fromUtf8(d.status.data(), static_cast<qsizetype>(d.status.size())));
     esperado.push_back(QStringLiteral("Compactando Arquivo..."));
