@@ -277,7 +277,8 @@ void geraRegistros(Execucao& ex, const DescricaoFicha& descricao, Ficha& ficha, 
 // ends first (an error of its own), the kind being built stops at its next record.
 class ConstrucaoAoLado {
   public:
-    explicit ConstrucaoAoLado(Execucao& ex) : ex(ex) {}
+    // `antes`, when given, runs on the building thread before its first kind.
+    ConstrucaoAoLado(Execucao& ex, const std::function<void()>& antes) : ex(ex), antes(antes) {}
     ~ConstrucaoAoLado() {
         {
             std::lock_guard<std::mutex> trava(mutex);
@@ -329,6 +330,14 @@ class ConstrucaoAoLado {
     };
 
     void constroi() {
+        try {
+            if (antes) antes();
+        } catch (...) {
+            std::lock_guard<std::mutex> trava(mutex);
+            erro = std::current_exception();
+            mudou.notify_all();
+            return;
+        }
         for (;;) {
             Pedido pedido;
             {
@@ -372,6 +381,7 @@ class ConstrucaoAoLado {
     }
 
     Execucao& ex;
+    const std::function<void()>& antes;
     std::mutex mutex;
     std::condition_variable mudou;
     std::optional<Pedido> esperando;
@@ -447,8 +457,13 @@ void vinculaPeriodo(Consulta& q, const ParametrosExportacao& p) {
                                                             std::chrono::days{1}});
 }
 
-void geraFichas(Execucao& ex, std::span<const DescricaoFicha* const> fichas) {
-    ConstrucaoAoLado aoLado(ex);
+void geraFichas(Execucao& ex, std::span<const DescricaoFicha* const> fichas,
+                const std::function<void()>& antesDosRegistros) {
+    if (fichas.empty()) {
+        if (antesDosRegistros) antesDosRegistros();
+        return;
+    }
+    ConstrucaoAoLado aoLado(ex, antesDosRegistros);
     for (const DescricaoFicha* descricao : fichas) {
         if (ex.cancelamento) ex.cancelamento->verifica();
         std::unique_ptr<Ficha> ficha = descricao->cria(ex);

@@ -130,7 +130,9 @@ class RegistrosLidos {
 // database's work and the records' building take a core each. A kind's status text is shown as
 // its loop begins. Once its loop is over, the kind is ended (Ficha::termina) and let go on the
 // calling thread. The first error of either thread ends the run: the other stops at its next
-// record or kind, and the error is raised here.
+// record or kind, and the error is raised here. `antesDosRegistros`, when given, runs on the
+// building thread before the first record (the clean-up of the folder the files go to, which
+// the first kinds' reading does not wait for); its error is the run's.
 //
 // The per-record loop every kind shares: for every record the kind's selection (a row it leaves
 // out goes to the run's report with its reason), the kind's preparation, its identifiers made
@@ -142,7 +144,8 @@ class RegistrosLidos {
 // The log and error-list lines a record gives while it is written are its warnings in the
 // report. The operator's request to stop, when the run has one, is checked before each kind and
 // each record (ErroInterrompido).
-void geraFichas(Execucao& execucao, std::span<const DescricaoFicha* const> fichas);
+void geraFichas(Execucao& execucao, std::span<const DescricaoFicha* const> fichas,
+                const std::function<void()>& antesDosRegistros = {});
 
 // How an error names its record: "FichaAtendimentoIndividual_2 (unidade 45)".
 std::string nomeDoRegistro(TipoFicha tipo, const IdentidadeRegistro& id);

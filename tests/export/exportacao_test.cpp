@@ -105,9 +105,12 @@ TEST_F(ExportacaoTest, ProgressoContaEntradasDaLimpezaERegistrosDeCadaTipo) {
 TEST_F(ExportacaoTest, ExportaEmpacotaENaOrdemDosTipos) {
     teste::insereEpisodio(banco, 2);
     teste::insereEpisodio(banco, 1, "'08:00:00'");
-    // Files of an earlier run go; other things in the output folder stay.
+    // Files of an earlier run go, before this run writes its own, some under the same names;
+    // other things in the output folder stay.
     fs::create_directory(pastaXml(parametros.Caminho) + "/sub");
-    std::ofstream(pastaXml(parametros.Caminho) + "/FichaProcedimento_9.esus.xml") << "x";
+    for (const char* nome :
+         {"FichaProcedimento_9.esus.xml", "FichaAtendimentoIndividual_1.esus.xml"})
+        std::ofstream(pastaXml(parametros.Caminho) + "/" + nome) << "x";
     parametros.Fichas.insert(TipoFicha::Vacinacao);
 
     const ResultadoExportacao r = exportaArquivos(parametros, ini, operador, relogio);
@@ -125,6 +128,10 @@ TEST_F(ExportacaoTest, ExportaEmpacotaENaOrdemDosTipos) {
               (std::vector<std::string>{
                   "FichaAtendimentoIndividual_1.esus.xml", "FichaAtendimentoIndividual_2.esus.xml",
                   "FichaVacinacao_1.esus.xml", "FichaVacinacao_2.esus.xml", "sub"}));
+    EXPECT_EQ(
+        teste::leArquivo(pastaXml(parametros.Caminho) + "/FichaAtendimentoIndividual_1.esus.xml")
+            .rfind("<?xml", 0),
+        0u);
     EXPECT_EQ(r.ListaArquivos.size(), 4u);
     // The summary counts each chosen kind's records, and the report lies beside the archive.
     for (const ResumoDoTipo& t : r.relatorio.tipos) {
