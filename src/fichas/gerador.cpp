@@ -269,7 +269,7 @@ void geraRegistros(Execucao& ex, const DescricaoFicha& descricao, Ficha& ficha, 
 // The kinds' loops, one kind after another on a thread of their own, fed one kind at a time by
 // the thread that holds the database, which reads the next kind meanwhile: the engine's work
 // and the records' building take a core each, and the run takes about the longer of the two
-// (a month of 355,552 files on tmpfs: 20.4 s against 22.8 with both on one thread). A kind
+// (a month of 355,552 files on tmpfs: 19.0 s against 22.8 with both on one thread). A kind
 // comes read and goes back built, to be ended (Ficha::termina) and let go by the database's
 // thread: its end may write to the database, and letting it go closes its statements. That
 // thread ends and lets go the kinds built whenever it waits here, in their order. An error of
