@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "comum/erro.hpp"
 #include "comum/plataforma_windows.hpp"
 
 #ifdef _WIN32
@@ -478,6 +479,20 @@ ArquivoAberto criaArquivoAoLado(const fs::path& arquivo, fs::path& criado, std::
         }
         if (erro != std::errc::file_exists) return novo;
     }
+}
+
+FluxoAberto abreFluxoTemporario(std::string_view prefixo, std::string_view paraQue,
+                                std::filesystem::path& pasta) {
+    std::error_code erro;
+    FluxoAberto fluxo(fluxoTemporario(prefixo, pasta, erro));
+    if (!fluxo)
+        throw ErroArquivo(
+            mensagemComMotivo("Não foi possível criar um arquivo temporário " +
+                                  (pasta.empty() ? std::string("na pasta temporária do sistema")
+                                                 : "em " + pasta.string()) +
+                                  " " + std::string(paraQue),
+                              erro));
+    return fluxo;
 }
 
 std::FILE* fluxoTemporario(std::string_view prefixo, std::filesystem::path& pasta,

@@ -121,6 +121,11 @@ struct FechaFluxo {
 };
 using FluxoAberto = std::unique_ptr<std::FILE, FechaFluxo>;
 
+// fluxoTemporario, or ErroArquivo: "Não foi possível criar um arquivo temporário em <pasta>
+// <paraQue>: <motivo>." (`paraQue`: "para as linhas lidas do banco de dados").
+FluxoAberto abreFluxoTemporario(std::string_view prefixo, std::string_view paraQue,
+                                std::filesystem::path& pasta);
+
 // The state of the regular file at `caminho`, after symbolic links; nothing when there is no
 // regular file to read there.
 std::optional<EstadoArquivo> estadoArquivo(const std::filesystem::path& caminho);

@@ -158,15 +158,8 @@ EscritorZip::EscritorZip(ArquivoAberto& destino, std::string nome)
     if (deflate->compressor == nullptr)
         throw ErroArquivo("Não foi possível iniciar a compactação do arquivo " + this->nome +
                           ": falta memória.");
-    std::error_code erro;
-    diretorio.reset(fluxoTemporario("exportador-cds-diretorio-zip", pastaDoDiretorio, erro));
-    if (!diretorio)
-        throw ErroArquivo(mensagemComMotivo(
-            "Não foi possível criar um arquivo temporário " +
-                (pastaDoDiretorio.empty() ? std::string("na pasta temporária do sistema")
-                                          : "em " + pastaDoDiretorio.string()) +
-                " para o diretório do arquivo " + this->nome,
-            erro));
+    diretorio = abreFluxoTemporario("exportador-cds-diretorio-zip",
+                                    "para o diretório do arquivo " + this->nome, pastaDoDiretorio);
     std::setvbuf(diretorio.get(), nullptr, _IOFBF, kBloco);
     saida.reserve(2 * kBloco);
 }

@@ -18,15 +18,8 @@ constexpr std::size_t kLidosDeUmaVez = 8192;
 
 NomesDasEntradas::NomesDasEntradas(std::size_t porParte)
     : porParte(std::max<std::size_t>(porParte, 1)) {
-    std::error_code erro;
-    arquivo.reset(fluxoTemporario("exportador-cds-nomes-zip", pasta, erro));
-    if (!arquivo)
-        throw ErroArquivo(
-            mensagemComMotivo("Não foi possível criar um arquivo temporário " +
-                                  (pasta.empty() ? std::string("na pasta temporária do sistema")
-                                                 : "em " + pasta.string()) +
-                                  " para os nomes do arquivo compactado",
-                              erro));
+    arquivo = abreFluxoTemporario("exportador-cds-nomes-zip", "para os nomes do arquivo compactado",
+                                  pasta);
 }
 
 void NomesDasEntradas::guarda(std::string_view nome) {

@@ -87,13 +87,8 @@ void ListaDeArquivos::falhou(const char* oQue) const {
 
 void ListaDeArquivos::push_back(const ArquivoGerado& gerado) {
     if (!arquivo) {
-        std::error_code erro;
-        arquivo.reset(fluxoTemporario("exportador-cds-lista", pasta, erro));
-        if (!arquivo)
-            throw ErroArquivo("Não foi possível criar um arquivo temporário " +
-                              (pasta.empty() ? std::string("na pasta temporária do sistema")
-                                             : "em " + pasta.string()) +
-                              " para a lista dos arquivos gravados: " + motivoDoSistema(erro));
+        arquivo = abreFluxoTemporario("exportador-cds-lista", "para a lista dos arquivos gravados",
+                                      pasta);
         std::setvbuf(arquivo.get(), nullptr, _IOFBF, kBuffer);
     }
     std::FILE* f = arquivo.get();

@@ -262,15 +262,9 @@ void FichaDeCadastro::gravaLote(const std::vector<GravacaoTransmissao>& lote) {
 // A write-back is its code and identifier, each as its length and its text, then its counter
 // and its day.
 void GravacoesGuardadas::guarda(const GravacaoTransmissao& g) {
-    if (!arquivo) {
-        std::error_code erro;
-        arquivo.reset(fluxoTemporario("exportador-cds-transmissoes", pasta, erro));
-        if (!arquivo)
-            throw ErroArquivo("Não foi possível criar um arquivo temporário " +
-                              (pasta.empty() ? std::string("na pasta temporária do sistema")
-                                             : "em " + pasta.string()) +
-                              " para as marcas de envio dos cadastros: " + motivoDoSistema(erro));
-    }
+    if (!arquivo)
+        arquivo = abreFluxoTemporario("exportador-cds-transmissoes",
+                                      "para as marcas de envio dos cadastros", pasta);
     const auto escreve = [this](const void* dados, std::size_t tamanho) {
         if (std::fwrite(dados, 1, tamanho, arquivo.get()) != tamanho) falhou("gravar");
     };

@@ -28,14 +28,10 @@ void le(std::FILE* f, void* dados, std::size_t tamanho) {
 }  // namespace
 
 std::unique_ptr<LinhasGuardadas> LinhasGuardadas::cria() {
-    std::error_code erro;
     fs::path pasta;
-    std::FILE* f = fluxoTemporario("exportador-cds-linhas", pasta, erro);
-    if (!f)
-        throw ErroArquivo("Não foi possível criar um arquivo temporário " +
-                          (pasta.empty() ? std::string("na pasta temporária do sistema")
-                                         : "em " + pasta.string()) +
-                          " para as linhas lidas do banco de dados: " + motivoDoSistema(erro));
+    std::FILE* f = abreFluxoTemporario("exportador-cds-linhas",
+                                       "para as linhas lidas do banco de dados", pasta)
+                       .release();
     std::setvbuf(f, nullptr, _IOFBF, kBufferArquivo);
     return std::unique_ptr<LinhasGuardadas>(new LinhasGuardadas(f, pasta));
 }
