@@ -227,8 +227,9 @@ ResultadoExportacao geraEEmpacota(const ParametrosExportacao& parametros, Arquiv
     // Last month's files may be hundreds of thousands: the clean-up has its own status and
     // count, and the operator may stop the run there (what is gone was an earlier run's). It
     // runs on a thread of its own while the first kinds are read, and the first record waits
-    // for it: over last month's 355,552 files on tmpfs, the 3 s it takes are hidden behind the
-    // reading of the registrations and the care episodes.
+    // for it: over last month's 355,552 files on tmpfs it took 2.8 s before the first kind was
+    // read; beside the reading, the run over them takes 1.6 to 2.0 s more than into an empty
+    // folder, the deleting's CPU on two cores the run already fills.
     operador.status(kStatusLimpeza);
     std::future<LimpezaPastaXml> limpeza = std::async(std::launch::async, [&ex, cancelamento] {
         return DeletaArquivosDir(ex.pastaXml(),
