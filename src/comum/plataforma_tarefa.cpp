@@ -18,6 +18,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 
 namespace cds {
 
@@ -61,6 +64,17 @@ std::error_code abreDescritoresPadraoFechados() {
         }
     }
     return {};
+#endif
+}
+
+void passaParaSegundoPlano() {
+#if defined(_WIN32)
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#elif defined(__linux__)
+    // Linux gives each thread its own nice value, which PRIO_PROCESS with the thread's id sets.
+    // Ten steps below weighs a thread at a tenth of one at the default.
+    constexpr int kAbaixo = 10;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kAbaixo);
 #endif
 }
 

@@ -25,6 +25,7 @@
 
 #include "comum/erro.hpp"
 #include "comum/plataforma_hora.hpp"
+#include "comum/plataforma_tarefa.hpp"
 #include "export/arquivo_zip.hpp"
 #include "export/arquivos.hpp"
 #include "export/nomes_das_entradas.hpp"
@@ -190,6 +191,7 @@ class Empacotamento::Escritor {
     };
 
     void escreve() {
+        passaParaSegundoPlano();
         std::deque<Pedido> lote;
         try {
             for (;;) {

@@ -18,6 +18,7 @@
 #include "comum/cancelamento.hpp"
 #include "comum/datahora.hpp"
 #include "comum/erro.hpp"
+#include "comum/plataforma_tarefa.hpp"
 #include "comum/texto.hpp"
 #include "record/codificacao.hpp"
 #include "record/gravacao.hpp"
@@ -330,6 +331,7 @@ class ConstrucaoAoLado {
     };
 
     void constroi() {
+        passaParaSegundoPlano();
         try {
             if (antes) antes();
         } catch (...) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "comum/erro.hpp"
+#include "comum/plataforma_tarefa.hpp"
 #include "record/buffer.hpp"
 
 namespace cds {
@@ -46,6 +47,7 @@ void GravacaoDeRegistros::termina() {
 }
 
 void GravacaoDeRegistros::salvaOsPedidos() {
+    passaParaSegundoPlano();
     std::deque<Pedido> lote;
     for (;;) {
         {
