@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,10 +15,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "comum/plataforma_arquivos.hpp"
 #include "comum/plataforma_hora.hpp"
 #include "comum/plataforma_pastas.hpp"
+#include "comum/plataforma_tarefa.hpp"
 #include "suporte/arquivos_teste.hpp"
 #include "suporte/banco_teste.hpp"
 #include "suporte/outro_usuario.hpp"
@@ -419,6 +424,28 @@ TEST(ArquivoAberto, CopiaAsPermissoesDoModelo) {
     const fs::perms antes = fs::status(pasta / "novo").permissions();
     EXPECT_FALSE(arquivo.copiaPermissoesDe(pasta / "nao-existe"));
     EXPECT_EQ(fs::status(pasta / "novo").permissions(), antes);
+}
+
+// The thread that calls it runs behind; the one that started it, which reads the database in
+// a run, keeps its own priority.
+TEST(PassaParaSegundoPlano, SoATarefaQueChamaFicaAtras) {
+    const auto prioridade = [] {
+        errno = 0;
+        const int valor = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        EXPECT_EQ(errno, 0);
+        return valor;
+    };
+    const int daLeitura = prioridade();
+    int antes = 0;
+    int depois = 0;
+    std::thread([&] {
+        antes = prioridade();
+        passaParaSegundoPlano();
+        depois = prioridade();
+    }).join();
+    EXPECT_EQ(antes, daLeitura);
+    EXPECT_EQ(depois, std::min(daLeitura + 10, 19));
+    EXPECT_EQ(prioridade(), daLeitura);
 }
 
 }  // namespace
