@@ -162,7 +162,7 @@ FichaDeCadastro::FichaDeCadastro(Execucao& ex, TipoFicha tipoFicha, std::string_
       tipo(tipoFicha),
       variante(tipo == TipoFicha::CadastroIndividual ? VarianteCadastro::Cidadao
                                                      : VarianteCadastro::Domicilio),
-      selecao(ex.transacao, sqlSelecao),
+      selecao(Consulta(ex.transacao, sqlSelecao)),
       registroTransmissao(ex.transacao, variante) {}
 
 void FichaDeCadastro::inicia() {
@@ -174,23 +174,12 @@ void FichaDeCadastro::inicia() {
 }
 
 std::size_t FichaDeCadastro::abreRegistros() {
-    guardadas = LinhasGuardadas::cria();
-    selecao.percorre();
-    // A registration given on several rows gets them one after another.
-    std::size_t registros = 0;
-    std::optional<std::string> anterior;
-    while (const Linha* linha = selecao.proxima()) {
-        std::string codigo = linha->texto("codigo");
-        if (codigo != anterior) ++registros;
-        anterior = std::move(codigo);
-        guardadas->guarda(*linha);
-    }
-    guardadas->voltaAoInicio();
-    return registros;
+    // A registration given on several rows gets them one after another, and counts once.
+    return selecao.abre(*this);
 }
 
 const Linha* FichaDeCadastro::proximoRegistro() {
-    return guardadas->proxima();
+    return selecao.proxima();
 }
 
 IdentidadeRegistro FichaDeCadastro::identidade(const Linha& registro) const {

@@ -13,7 +13,6 @@
 #include "comum/plataforma_arquivos.hpp"
 #include "fichas/gerador.hpp"
 #include "source/consulta.hpp"
-#include "source/linhas_guardadas.hpp"
 
 namespace cds {
 
@@ -79,7 +78,6 @@ class GravacoesGuardadas {
     // A file that cannot be made, or that takes no more (a full disk), raises ErroArquivo with
     // the system's reason.
     void guarda(const GravacaoTransmissao& gravacao);
-    std::size_t quantas() const { return total; }
     // Starts the reading at the first.
     void voltaAoInicio();
     // The next one into `gravacao`; false after the last.
@@ -166,8 +164,7 @@ class FichaDeCadastro : public Ficha {
   private:
     TipoFicha tipo;
     VarianteCadastro variante;
-    Consulta selecao;
-    std::unique_ptr<LinhasGuardadas> guardadas;
+    RegistrosLidos selecao;
     RegistroTransmissao registroTransmissao;
     GravacoesGuardadas pendentes;
 
